@@ -1,0 +1,30 @@
+// Builds the real services, creates the program and runs the event loop.
+#include "platform/artwork.h"
+#include "platform/services.h"
+#include "viewer/Program.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!hasDisplay) {
+        std::fputs("quelmar: aucun affichage graphique (DISPLAY non défini), la fenêtre ne peut pas s'ouvrir.\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quelmar"));
+    QApplication::setApplicationVersion(ql::Version::text());
+    QApplication::setDesktopFileName(QStringLiteral("org.quelmar.Quelmar"));
+    QApplication::setWindowIcon(ql::appIcon());
+    // The last window hidden is not the end: the viewer minimises and hides itself at times.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The program's own folder (through any link to the executable) holds "pubm.bmp".
+    ql::Program program(ql::Services::system(), QCoreApplication::applicationDirPath());
+    program.start();
+    return app.exec();
+}

@@ -1,0 +1,259 @@
+#pragma once
+// The controls every window is written against. Each is a small class over one Qt widget that
+// keeps the old properties (in twips) and raises the old events synchronously, inside the
+// assignment that causes them, exactly as a user's action does.
+#include "platform/errors.h"
+#include "platform/twips.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QCheckBox;
+class QRadioButton;
+class QScrollBar;
+class QTimer;
+
+namespace ql {
+
+using Handler = std::function<void()>;
+
+class Control {
+public:
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    QWidget* widget() const { return w_.data(); }
+
+    // Places the control in `parent` (a form's or a container's widget), in twips.
+    void place(QWidget* parent, double left, double top, double width, double height);
+    void place(Control& parent, double left, double top, double width, double height) { place(parent.widget(), left, top, width, height); }
+
+    double left() const { return left_; }
+    double top() const { return top_; }
+    double width() const { return width_; }
+    double height() const { return height_; }
+    void setLeft(double v);
+    void setTop(double v);
+    virtual void setWidth(double v);
+    virtual void setHeight(double v);
+    void move(double left, double top, double width, double height);
+
+    // The control's own Visible property (not whether its window is on screen).
+    bool visible() const;
+    void setVisible(bool v);
+    bool enabled() const;
+    void setEnabled(bool v);
+    QString toolTip() const;
+    void setToolTip(const QString& t);
+    void setBackColor(quint32 oldColour);
+    void setForeColor(quint32 oldColour);
+    void setFont(const QString& family, double points, bool bold = false);
+    void setMousePointer(int pointer);  // 0 default, 11 hourglass, 12 no drop
+    void setFocus();
+    bool hasFocus() const;
+    void raiseToTop();
+
+    Handler onClick;
+    void fireClick() { if (onClick) onClick(); }
+
+protected:
+    explicit Control(QWidget* w);
+    void applyGeometry();
+    virtual void geometryChanged() {}
+
+    QPointer<QWidget> w_;
+    double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+class CommandButton : public Control {
+public:
+    CommandButton();
+    QString caption() const;
+    void setCaption(const QString& c);
+    void setPicture(const QPixmap& p);
+    void setDefault(bool d);   // Enter presses it
+    void setCancel(bool c);    // Escape presses it
+    // A tall narrow button shows its caption one letter per line.
+    void setStacked(bool s);
+    bool isDefault() const { return default_; }
+    bool isCancel() const { return cancel_; }
+    // A user's click: only an enabled, visible button reacts.
+    void click();
+    QPushButton* button() const;
+
+private:
+    bool default_ = false;
+    bool cancel_ = false;
+    bool stacked_ = false;
+    QString caption_;
+};
+
+class Label : public Control {
+public:
+    Label();
+    QString caption() const { return caption_; }
+    void setCaption(const QString& c);
+    void setAlignment(Qt::Alignment a);
+    void setBorder(bool single);
+    void setWordWrap(bool w);
+    void setAutoSize(bool a);  // the label takes its text's size
+    QLabel* label() const;
+
+private:
+    QString caption_;
+    bool autoSize_ = false;
+};
+
+// A text box. Multi-line boxes keep the text exactly as set (line ends and all) until the user
+// edits it, so an unchanged text is written back byte for byte.
+class TextBox : public Control {
+public:
+    explicit TextBox(bool multiLine = false);
+    QString text() const;
+    void setText(const QString& t);
+    bool multiLine() const { return multi_; }
+    // Whether the user changed the text since it was last set.
+    bool modified() const;
+    Handler onChange;
+    QLineEdit* line() const;
+    QPlainTextEdit* edit() const;
+
+    // How the shown text was decoded; the save writes it back the same way.
+    enum class Encoding { Utf8, Windows1252 };
+    Encoding encoding = Encoding::Utf8;
+
+private:
+    bool multi_;
+    QString original_;
+    bool setting_ = false;
+};
+
+class CheckBox : public Control {
+public:
+    CheckBox();
+    int value() const { return value_; }
+    // A different value raises Click; the same value raises nothing.
+    void setValue(int v);
+    QString caption() const;
+    void setCaption(const QString& c);
+    void userClick();  // as a mouse click: toggles and raises Click
+
+private:
+    int value_ = 0;
+};
+
+// Option buttons exclude each other within their own container only. Setting one true when it
+// was false unselects its siblings and raises Click; setting false raises nothing.
+class OptionButton : public Control {
+public:
+    OptionButton();
+    bool value() const { return value_; }
+    void setValue(bool v);
+    QString caption() const;
+    void setCaption(const QString& c);
+    void userClick();
+
+private:
+    void setChecked(bool v);
+    bool value_ = false;
+};
+
+class Frame : public Control {
+public:
+    explicit Frame(bool withCaption = true);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& c);
+
+private:
+    QString caption_;
+    bool withCaption_;
+};
+
+class Line : public Control {
+public:
+    Line();
+    // Ends in twips within the parent; the control covers the segment's bounding box.
+    void setEnds(QWidget* parent, double x1, double y1, double x2, double y2, quint32 colour, int widthPx = 1);
+};
+
+// Image control: with stretch off a loaded picture gives it the picture's own size; with
+// stretch on it keeps its size and the picture is drawn scaled to it.
+class Image : public Control {
+public:
+    Image();
+    const QImage& picture() const { return picture_; }
+    bool hasPicture() const { return !picture_.isNull(); }
+    void setPicture(const QImage& img);
+    void clearPicture() { setPicture(QImage()); }
+    bool stretch() const { return stretch_; }
+    void setStretch(bool s);
+
+private:
+    QImage picture_;
+    bool stretch_ = false;
+};
+
+// Picture box: a container with a background colour, an optional picture drawn at its own size
+// at the top left, and a Click.
+class PictureBox : public Control {
+public:
+    PictureBox();
+    void setPicture(const QImage& img);
+    const QImage& picture() const { return picture_; }
+    void setAutoSize(bool a) { autoSize_ = a; }
+
+private:
+    QImage picture_;
+    bool autoSize_ = false;
+};
+
+class ScrollBar : public Control {
+public:
+    explicit ScrollBar(Qt::Orientation o);
+    int min() const { return min_; }
+    int max() const { return max_; }
+    int value() const { return value_; }
+    int smallChange() const { return small_; }
+    int largeChange() const { return large_; }
+    // Values outside -32768..32767 fail with 6; a change step below 1 fails with 380.
+    void setMin(long long v);
+    void setMax(long long v);       // below the value: the value follows and Change is raised
+    void setValue(long long v);     // outside min..max: 380; a different value raises Change
+    void setSmallChange(long long v);
+    void setLargeChange(long long v);
+    Handler onChange;
+    QScrollBar* bar() const;
+
+private:
+    void sync();
+    int min_ = 0, max_ = 32767, value_ = 0, small_ = 1, large_ = 1;
+    bool syncing_ = false;
+};
+
+class Timer {
+public:
+    Timer();
+    ~Timer();
+    int interval() const { return interval_; }
+    // 0 stops it; any other value (re)starts it at that period.
+    void setInterval(int ms);
+    Handler onTimer;
+    // Tests: one tick now.
+    void fire() { if (onTimer) onTimer(); }
+    bool running() const;
+
+private:
+    std::unique_ptr<QTimer> t_;
+    int interval_ = 0;
+};
+
+} // namespace ql

@@ -1,0 +1,103 @@
+#pragma once
+// Drives and files in the program's own path form: a drive letter, a colon and backslashes
+// ("C:\home\alice\Images\chat.bmp"). C: is the native root; further letters, from D:, are the
+// removable or mounted volumes in mount order. Every failure carries its old error number.
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TestFileSystem;
+
+namespace ql {
+
+struct DriveInfo {
+    QChar letter;        // upper case, 'C' ..
+    QString nativeRoot;  // native folder the drive's root maps onto ("/" for C: on the real system)
+    QString label;       // volume label shown in the drive list ("" for none)
+};
+
+class FileSystem {
+public:
+    // Drives as given (tests map them onto temporary folders). The current drive is the first.
+    explicit FileSystem(QList<DriveInfo> drives);
+    // The real machine's drives: C: = "/", then mounted removable volumes.
+    static FileSystem system();
+
+    QList<DriveInfo> drives() const { return drives_; }
+    // Text shown by a drive list for a drive: "c: [label]" or "c:" when there is no label.
+    static QString driveText(const DriveInfo& d);
+
+    // Current drive (upper-case letter) and the current folder of a drive ("C:\home\alice").
+    QChar currentDrive() const { return current_; }
+    QString curDir(QChar drive = QChar()) const;  // drive 0 = current drive
+
+    // Makes the drive named by the first letter of `drive` current.
+    // 68: no such drive; 71: its volume is absent; 5: access to it is refused.
+    void chDrive(const QString& drive);
+    // Sets the current folder of the drive named in `path` (the current drive when the path has
+    // none). It does not change the current drive. 76 when the folder does not exist.
+    void chDir(const QString& path);
+
+    // Absolute program-form path of a (possibly relative) name.
+    QString absolute(const QString& name) const;
+    // Native path of a program-form name, resolved against the current folder of the current
+    // drive. 68 for an unknown drive letter.
+    QString toNative(const QString& name) const;
+    // Program-form path of a native path ("" when no drive holds it).
+    QString fromNative(const QString& nativePath) const;
+
+    // Existence test: the bare name of the first plain, non-hidden file that matches the pattern
+    // (the pattern's last component may hold * and ?), or "" when none does. Never throws for a
+    // missing folder: answers "".
+    QString dir(const QString& pattern) const;
+    // Length in bytes. 53 when the file does not exist.
+    qint64 fileLen(const QString& name) const;
+    // Deletes exactly the named file: no wildcard is expanded. 53 missing, 75 refused.
+    void kill(const QString& name);
+    // Reads the whole file. 53 missing, 75 unreadable. `maxBytes` >= 0: a larger file fails
+    // with 7 before anything is read.
+    QByteArray readAll(const QString& name, qint64 maxBytes = -1) const;
+    // Writes the file through a temporary file in the same folder, renamed over the target only
+    // when every byte was written: a failed write leaves an existing target untouched.
+    // 76 folder missing, 75 refused / failed write, 52 bad name (wildcards).
+    void writeFile(const QString& name, const QByteArray& data);
+
+    // Test hook: when set, writeFile calls it after the temporary file was created and before
+    // the data is written; a throw from it simulates a failing write.
+    std::function<void(const QString& tempNativePath)> writeFault;
+
+    // Folder listings for the list controls (program-form folder path):
+    // sub-folder names (not hidden, virtual file systems of C: left out), unsorted.
+    QStringList subFolders(const QString& folder) const;
+    // plain-file names (not hidden, regular files only), unsorted. 76 when the folder is gone,
+    // 75 when it cannot be read.
+    QStringList files(const QString& folder) const;
+
+    // Native names hold any byte but '/' and NUL. Bytes that are not UTF-8 are kept as the
+    // characters U+DC80..U+DCFF, so that a listed name opens and deletes the very same file.
+    static QString decodeName(const QByteArray& nativeName);
+    static QByteArray encodeName(const QString& nativeName);
+
+private:
+    friend class ::TestFileSystem;
+    struct Resolved {
+        const DriveInfo* drive = nullptr;
+        QStringList parts;  // components below the drive root, no "." or ".."
+    };
+    Resolved resolve(const QString& name) const;  // 68 for an unknown drive
+    static QString nativeOf(const DriveInfo& d, const QStringList& parts);
+    QByteArray nativeFolder(const QString& folder, const DriveInfo** drive = nullptr) const;
+    // Removable or mounted volumes (D: on) of a mount table in the /proc/self/mounts format.
+    static QList<DriveInfo> drivesFromMountTable(const QByteArray& table);
+
+    const DriveInfo* findDrive(QChar letter) const;
+    QList<DriveInfo> drives_;
+    QChar current_;
+    QMap<QChar, QString> curDirs_;  // per drive: folder relative to the root, with '\' separators, no leading '\'
+};
+
+} // namespace ql

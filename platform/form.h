@@ -1,0 +1,110 @@
+#pragma once
+// A window with the old semantics: load, activate and unload events, modal showing that returns
+// when the window is hidden or unloaded, window state 0 normal / 1 minimised / 2 maximised, and
+// a caption. The program object tracks which of its windows is active: a window's Activate runs
+// when it is first shown and each time a window that covered it is hidden or unloaded.
+#include "platform/controls.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QEventLoop;
+
+namespace ql {
+
+class Form;
+class CommandButton;
+
+// What every program object gives its windows: activation tracking and the modal loop.
+class WindowManager {
+public:
+    virtual ~WindowManager() = default;
+    // Tests: runs when a window is shown modally, before the nested loop; hiding the window
+    // there returns at once.
+    std::function<void(Form&)> modalDriver;
+
+    void shown(Form& f);       // a window became visible (activation on first show)
+    void closed(Form& f);      // hidden or unloaded: the window below takes the activation back
+    Form* active() const { return active_; }
+    // While the program is torn down no window takes the activation back.
+    bool quiet = false;
+
+private:
+    QList<Form*> stack_;
+    Form* active_ = nullptr;
+};
+
+class Form {
+public:
+    Form(WindowManager& wm);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    QWidget* widget() const { return w_; }
+    operator QWidget*() const { return w_; }
+
+    // Client size and place, in twips.
+    void setClientSize(double width, double height);
+    double width() const { return width_; }
+    double height() const { return height_; }
+    void setPosition(double left, double top);
+    void centre();
+    double left() const;
+    double top() const;
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& c);
+    void setBackground(const QImage& picture);
+    void setIcon(const QIcon& icon);
+    // Borderless fixed panel (true) or a fixed dialog frame (false).
+    void setBorderless(bool b);
+    void setShowInTaskbar(bool s);
+
+    int windowState() const { return state_; }
+    void setWindowState(int s);  // 0 normal, 1 minimised, 2 maximised (covers the screen)
+
+    bool visible() const { return visible_; }
+    void show();
+    void showModal();
+    void hide();
+    // Hides and discards what the window showed; Form_Unload runs.
+    void unload();
+    bool loaded() const { return loaded_; }
+    // Runs Form_Load once (creation).
+    void load();
+
+    CommandButton* defaultButton = nullptr;
+    CommandButton* cancelButton = nullptr;
+
+    // The window's own events.
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    virtual void Form_Unload() {}
+    virtual void Form_Click() {}
+
+    // Enter / Escape pressed in the window.
+    void pressDefault();
+    void pressCancel();
+
+protected:
+    WindowManager& wm_;
+
+private:
+    friend class WindowManager;
+    void applyFlags();
+    QWidget* w_;
+    QString caption_;
+    double width_ = 0, height_ = 0;
+    double left_ = -1, top_ = -1;
+    int state_ = 0;
+    bool visible_ = false;
+    bool loaded_ = false;
+    bool borderless_ = false;
+    bool inTaskbar_ = true;
+    QEventLoop* loop_ = nullptr;
+    QImage background_;
+};
+
+} // namespace ql

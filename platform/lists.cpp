@@ -1,0 +1,762 @@
+#include "platform/lists.h"
+
+#include "platform/filesystem.h"
+
+#include <QBasicTimer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTabBar>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace ql {
+
+// ---------------------------------------------------------------- the row view
+
+class ListView : public QListWidget {
+public:
+    explicit ListView(RowList* owner) : owner_(owner)
+    {
+        // Uniform rows: without them every yield re-lays out every row already listed.
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QObject::connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (byCode || row < 0)
+                return;
+            changedDuringPress_ = true;
+            owner_->userSelect(row, false);
+        });
+    }
+    bool byCode = false;
+
+    // Rows shown later. The folder and file lists re-read on every move, and a list moved many
+    // times between two passes of the event loop (a search re-opens a folder after each of its
+    // sub-folders) rebuilds its rows once, for where it ended. Rows added at the end of a plain
+    // list join the view in batches, at most kAppendMs apart: a view re-lays out all its rows
+    // after each addition, and a search adds rows between every two passes of the loop.
+    // Everything pending is shown before the view handles any event of its own (paint, mouse,
+    // keys, focus), so no stale row is ever seen or clicked.
+    static constexpr int kAppendMs = 50;
+    void showLater(std::function<void()> build)
+    {
+        rebuild_ = std::move(build);
+        appends_.clear();
+        if (!scheduled_) {
+            scheduled_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                scheduled_ = false;
+                // A window that does not paint (a search holds its updates) shows the rows
+                // at its next paint.
+                if (window()->updatesEnabled())
+                    flush();
+            }, Qt::QueuedConnection);
+        }
+    }
+    void appendLater(const QString& row)
+    {
+        if (rebuild_)
+            return;  // the rebuild shows it
+        appends_.append(row);
+        if (!appendTimer_.isActive())
+            appendTimer_.start(kAppendMs, this);
+    }
+    bool rebuildPending() const { return bool(rebuild_); }
+    void dropPending()
+    {
+        rebuild_ = nullptr;
+        appends_.clear();
+        appendTimer_.stop();
+    }
+    void flush()
+    {
+        if (rebuild_) {
+            const std::function<void()> build = std::move(rebuild_);
+            rebuild_ = nullptr;
+            build();
+        }
+        flushAppends();
+    }
+    void flushAppends()
+    {
+        appendTimer_.stop();
+        if (appends_.isEmpty())
+            return;
+        const QStringList rows = std::move(appends_);
+        appends_.clear();
+        byCode = true;
+        addItems(rows);
+        byCode = false;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        // Not for the view's own timers and queued calls (a layout after each batch would
+        // bring the next batch in at once).
+        if (e->type() != QEvent::Timer && e->type() != QEvent::MetaCall)
+            flush();
+        return QListWidget::event(e);
+    }
+    bool viewportEvent(QEvent* e) override
+    {
+        flush();
+        return QListWidget::viewportEvent(e);
+    }
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (e->timerId() == appendTimer_.timerId()) {
+            flush();
+            return;
+        }
+        QListWidget::timerEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        changedDuringPress_ = false;
+        QListWidget::mousePressEvent(e);
+        const QModelIndex idx = indexAt(e->position().toPoint());
+        // A click on the entry already selected raises Click all the same.
+        if (idx.isValid() && !changedDuringPress_ && e->button() == Qt::LeftButton)
+            owner_->userSelect(idx.row(), true);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        QListWidget::mouseDoubleClickEvent(e);
+        const QModelIndex idx = indexAt(e->position().toPoint());
+        if (idx.isValid())
+            owner_->userActivate(idx.row());
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        // Taking the focus selects nothing (the view would make its first row current and
+        // raise Click); the arrow keys then start from the first row.
+        const QModelIndex before = currentIndex();
+        byCode = true;
+        QListWidget::focusInEvent(e);
+        if (currentIndex() != before)
+            selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
+        byCode = false;
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentRow() >= 0) {
+            owner_->userActivate(currentRow());
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> rebuild_;
+    QStringList appends_;
+    QBasicTimer appendTimer_;
+    bool scheduled_ = false;
+    RowList* owner_;
+    bool changedDuringPress_ = false;
+};
+
+// ---------------------------------------------------------------- RowList
+
+RowList::RowList() : Control(new ListView(this)) {}
+
+ListView* RowList::view() const { return static_cast<ListView*>(w_.data()); }
+
+void RowList::setListIndex(int i)
+{
+    if (i < minIndex() || i >= listCount())
+        raise(ErrInvalidProperty);
+    index_ = i;
+    showIndex();
+    fireClick();
+}
+
+void RowList::userSelect(int row, bool alreadyCurrent)
+{
+    const int i = indexOfRow(row);
+    if (i < minIndex() || i >= listCount())
+        return;
+    index_ = i;
+    fireClick();
+}
+
+void RowList::userActivate(int row)
+{
+    if (onDblClick)
+        onDblClick();
+}
+
+void RowList::showItems(const QStringList& rows)
+{
+    ListView* v = view();
+    v->dropPending();
+    v->byCode = true;
+    v->setUpdatesEnabled(false);
+    v->clear();
+    v->addItems(rows);
+    v->setUpdatesEnabled(true);
+    v->byCode = false;
+    showIndex();
+}
+
+void RowList::showIndex()
+{
+    ListView* v = view();
+    if (v->rebuildPending())
+        return;  // shown with the rows
+    v->flushAppends();
+    v->byCode = true;
+    const int row = rowOfIndex(index_);
+    if (index_ == -1 && minIndex() == -1) {
+        v->setCurrentRow(-1);
+        v->clearSelection();
+    } else if (row >= 0 && row < v->count()) {
+        v->setCurrentRow(row);
+        v->scrollToItem(v->item(row));
+    }
+    v->byCode = false;
+}
+
+// ---------------------------------------------------------------- ListBox
+
+ListBox::ListBox() = default;
+
+QString ListBox::list(int i) const
+{
+    if (i < 0 || i >= listCount())
+        return QString();
+    return items_.at(i);
+}
+
+void ListBox::addItem(const QString& s)
+{
+    if (listCount() >= capacity)
+        raise(ErrOutOfMemory, QStringLiteral("list full"));
+    items_.append(s);
+    view()->appendLater(s);
+}
+
+void ListBox::removeItem(int i)
+{
+    if (i < 0 || i >= listCount())
+        raise(ErrInvalidProperty);
+    ListView* v = view();
+    v->flush();
+    items_.removeAt(i);
+    v->byCode = true;
+    delete v->takeItem(i);
+    v->byCode = false;
+    if (index_ >= listCount())
+        index_ = listCount() - 1;
+    else if (index_ == i)
+        index_ = -1;
+    showIndex();
+}
+
+void ListBox::clear()
+{
+    items_.clear();
+    index_ = -1;
+    showItems({});
+}
+
+// ---------------------------------------------------------------- listing cache
+
+namespace {
+
+struct Listing {
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    QStringList names;  // sorted case-insensitively
+};
+
+bool dirStamp(const QString& native, qint64& mtime, qint64& ctime)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(native).constData(), &st) != 0)
+        return false;
+    mtime = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    ctime = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return true;
+}
+
+void sortNames(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+// Folder listings keyed by native path. An entry is trusted only while the folder's stamps are
+// unchanged and were already at least two seconds old when it was read: a change made within the
+// file system's timestamp granularity can then never hide behind an equal stamp.
+class ListingCache {
+public:
+    template <class Read>
+    QStringList get(const QString& native, bool bypass, Read read)
+    {
+        qint64 m = 0, c = 0;
+        const bool stamped = dirStamp(native, m, c);
+        if (!bypass && stamped) {
+            auto it = map_.constFind(native);
+            if (it != map_.constEnd() && it->mtimeNs == m && it->ctimeNs == c)
+                return it->names;
+        }
+        QStringList names = read();
+        sortNames(names);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
+        if (stamped && now - std::max(m, c) > 2'000'000'000LL) {
+            if (map_.size() > 20000)
+                map_.clear();
+            map_.insert(native, Listing{m, c, names});
+        } else {
+            map_.remove(native);
+        }
+        return names;
+    }
+    void clear() { map_.clear(); }
+
+private:
+    QHash<QString, Listing> map_;
+};
+
+ListingCache& folderCache()
+{
+    static ListingCache c;
+    return c;
+}
+ListingCache& fileCache()
+{
+    static ListingCache c;
+    return c;
+}
+
+// Opens the folder without reading it: 76 when it does not exist, 75 when it cannot be read.
+void checkFolder(const FileSystem& fs, const QString& folder)
+{
+    const QByteArray native = FileSystem::encodeName(fs.toNative(folder));
+    DIR* d = ::opendir(native.constData());
+    if (!d) {
+        const int err = errno;
+        raise(err == ENOENT || err == ENOTDIR ? ErrPathNotFound : ErrPathFileAccess, folder);
+    }
+    ::closedir(d);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
+}
+
+} // namespace
+
+void DirListBox::clearCache()
+{
+    folderCache().clear();
+    fileCache().clear();
+}
+
+// ---------------------------------------------------------------- FileListBox
+
+FileListBox::FileListBox() = default;
+
+bool FileListBox::matches(const QString& name, const QString& pattern)
+{
+    static QHash<QString, QList<QRegularExpression>> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end()) {
+        QList<QRegularExpression> res;
+        for (QString mask : pattern.split(QLatin1Char(';'))) {
+            while (mask.endsWith(QLatin1Char(' ')))
+                mask.chop(1);
+            if (mask.isEmpty())
+                continue;
+            if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+                res.append(QRegularExpression(QStringLiteral("^.*$"), QRegularExpression::DotMatchesEverythingOption));
+                continue;
+            }
+            QString rx = QStringLiteral("^");
+            for (QChar ch : mask) {
+                if (ch == QLatin1Char('*'))
+                    rx += QLatin1String(".*");
+                else if (ch == QLatin1Char('?'))
+                    rx += QLatin1Char('.');
+                else
+                    rx += QRegularExpression::escape(QString(ch));
+            }
+            rx += QLatin1Char('$');
+            res.append(QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption));
+        }
+        if (compiled.size() > 256)
+            compiled.clear();
+        it = compiled.insert(pattern, res);
+    }
+    for (const QRegularExpression& re : *it)
+        if (re.match(name).hasMatch())
+            return true;
+    return false;
+}
+
+QString FileListBox::list(int i) const
+{
+    if (i < 0 || i >= listCount())
+        return QString();
+    return items_.at(i);
+}
+
+void FileListBox::setPath(const QString& p)
+{
+    const QString abs = fs_ ? fs_->absolute(p) : p;
+    if (fs_)
+        checkFolder(*fs_, abs);  // 76 / 75: the list keeps its folder
+    if (abs == path_)
+        return;
+    path_ = abs;
+    reread();
+    if (onPathChange)
+        onPathChange();
+}
+
+void FileListBox::setPattern(const QString& p)
+{
+    const bool changed = p != pattern_;
+    pattern_ = p;
+    reread();
+    if (changed && onPatternChange)
+        onPatternChange();
+}
+
+void FileListBox::refresh()
+{
+    if (fs_ && !path_.isEmpty())
+        fileCache().get(fs_->toNative(path_), true, [&] { return fs_->files(path_); });
+    reread();
+}
+
+void FileListBox::reread()
+{
+    index_ = -1;
+    QStringList shown;
+    if (fs_ && !path_.isEmpty()) {
+        QStringList all;
+        // A folder that vanished or cannot be read lists nothing.
+        resumeNext([&] { all = fileCache().get(fs_->toNative(path_), false, [&] { return fs_->files(path_); }); });
+        if (pattern_ == QLatin1String("*.*")) {
+            shown = all;
+        } else {
+            shown.reserve(all.size());
+            for (const QString& n : all)
+                if (matches(n, pattern_))
+                    shown.append(n);
+        }
+    }
+    items_ = shown;
+    view()->showLater([this] { showItems(items_); });
+}
+
+// ---------------------------------------------------------------- DirListBox
+
+DirListBox::DirListBox()
+{
+    onDblClick = [this] {
+        if (index_ != -1)
+            resumeNext([&] { setPath(list(index_)); });
+    };
+}
+
+QString DirListBox::list(int i) const
+{
+    if (i >= 0 && i < listCount())
+        return joinPath(path_, items_.at(i));
+    if (i < 0 && -i <= ancestors_.size())
+        return ancestors_.at(ancestors_.size() + i);
+    return QString();
+}
+
+void DirListBox::setPath(const QString& p)
+{
+    QString target = p;
+    static const QRegularExpression driveOnly(QStringLiteral("^([A-Za-z]):( .*)?$"));
+    const auto m = driveOnly.match(p);
+    if (fs_) {
+        if (m.hasMatch())
+            target = fs_->curDir(m.captured(1).at(0).toUpper());
+        else
+            target = fs_->absolute(p);
+    }
+    // Read before anything changes: a folder that does not exist leaves the list as it was.
+    QStringList names;
+    if (fs_)
+        names = folderCache().get(fs_->toNative(target), false, [&] { return fs_->subFolders(target); });
+    // The same folder with the same entries shows the very same rows: only the highlight goes.
+    const bool unchanged = target == path_ && names == items_;
+    path_ = target;
+    if (unchanged) {
+        items_ = names;
+        index_ = -1;
+        showIndex();
+        if (onChange)
+            onChange();
+        return;
+    }
+    ancestors_.clear();
+    // "C:\a\b" -> "C:\", "C:\a", "C:\a\b"
+    const int root = 3;
+    ancestors_.append(path_.left(root));
+    for (int i = root; i < path_.size(); ++i)
+        if (path_.at(i) == QLatin1Char('\\'))
+            ancestors_.append(path_.left(i));
+    if (path_.size() > root)
+        ancestors_.append(path_);
+    items_ = names;
+    index_ = -1;
+    view()->showLater([this] {
+        QStringList rows;
+        rows.reserve(ancestors_.size() + items_.size());
+        for (int i = 0; i < ancestors_.size(); ++i) {
+            const QString& a = ancestors_.at(i);
+            const QString shown = i == 0 ? a.toLower() : a.mid(a.lastIndexOf(QLatin1Char('\\')) + 1);
+            rows.append(QString(i * 2, QLatin1Char(' ')) + shown);
+        }
+        const QString indent(ancestors_.size() * 2, QLatin1Char(' '));
+        for (const QString& n : items_)
+            rows.append(indent + n);
+        showItems(rows);
+    });
+    if (onChange)
+        onChange();
+}
+
+void DirListBox::refresh()
+{
+    if (!fs_ || path_.isEmpty())
+        return;
+    folderCache().get(fs_->toNative(path_), true, [&] { return fs_->subFolders(path_); });
+    const int keep = index_;
+    const Handler saved = onChange;
+    onChange = nullptr;
+    resumeNext([&] { setPath(path_); });
+    onChange = saved;
+    if (keep < listCount())
+        index_ = keep;
+    showIndex();
+}
+
+// ---------------------------------------------------------------- DriveListBox
+
+DriveListBox::DriveListBox() : Control(new QComboBox)
+{
+    auto* c = combo();
+    c->setEditable(false);
+    QObject::connect(c, &QComboBox::activated, c, [this](int i) {
+        drive_ = combo()->itemText(i);
+        if (onChange)
+            onChange();
+    });
+}
+
+QComboBox* DriveListBox::combo() const { return static_cast<QComboBox*>(w_.data()); }
+
+void DriveListBox::bind(FileSystem& fs)
+{
+    fs_ = &fs;
+    refresh();
+    const QChar cur = fs.currentDrive();
+    for (const QString& e : entries())
+        if (e.at(0).toUpper() == cur)
+            drive_ = e;
+    combo()->setCurrentText(drive_);
+}
+
+void DriveListBox::refresh()
+{
+    auto* c = combo();
+    const QSignalBlocker b(c);
+    c->clear();
+    if (fs_)
+        for (const DriveInfo& d : fs_->drives())
+            c->addItem(FileSystem::driveText(d));
+    c->setCurrentText(drive_);
+}
+
+QStringList DriveListBox::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < combo()->count(); ++i)
+        out.append(combo()->itemText(i));
+    return out;
+}
+
+void DriveListBox::setDrive(const QString& d)
+{
+    if (d.isEmpty())
+        raise(ErrInvalidProperty);
+    const QChar letter = d.at(0).toLower();
+    QString text = QString(letter) + QLatin1Char(':');
+    for (const QString& e : entries())
+        if (e.at(0).toLower() == letter)
+            text = e;
+    drive_ = text;
+    {
+        const QSignalBlocker b(combo());
+        const int i = combo()->findText(text);
+        combo()->setCurrentIndex(i);
+    }
+    if (onChange)
+        onChange();
+}
+
+// ---------------------------------------------------------------- ComboBox
+
+namespace {
+class DropCombo : public QComboBox {
+public:
+    ComboBox* owner = nullptr;
+    void showPopup() override
+    {
+        owner->dropDown();
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
+ComboBox::ComboBox() : Control(new DropCombo)
+{
+    auto* c = static_cast<DropCombo*>(w_.data());
+    c->owner = this;
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(25);
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this](const QString&) {
+        if (onChange)
+            onChange();
+    });
+    QObject::connect(c, &QComboBox::activated, c, [this](int i) {
+        keepText([&] { combo()->lineEdit()->setText(combo()->itemText(i)); });
+        fireClick();
+    });
+}
+
+QComboBox* ComboBox::combo() const { return static_cast<QComboBox*>(w_.data()); }
+QString ComboBox::text() const { return combo()->lineEdit()->text(); }
+
+void ComboBox::keepText(const std::function<void()>& f)
+{
+    const QSignalBlocker b(combo());
+    const QSignalBlocker b2(combo()->lineEdit());
+    f();
+}
+
+void ComboBox::setText(const QString& t)
+{
+    keepText([&] { combo()->lineEdit()->setText(t); });
+    if (onChange)
+        onChange();
+}
+
+void ComboBox::addItem(const QString& s)
+{
+    const QString t = text();
+    keepText([&] {
+        combo()->addItem(s);
+        combo()->lineEdit()->setText(t);
+    });
+}
+
+void ComboBox::removeItem(int i)
+{
+    if (i < 0 || i >= listCount())
+        raise(ErrInvalidProperty);
+    const QString t = text();
+    keepText([&] {
+        combo()->removeItem(i);
+        combo()->lineEdit()->setText(t);
+    });
+}
+
+int ComboBox::listCount() const { return combo()->count(); }
+QString ComboBox::list(int i) const { return i >= 0 && i < listCount() ? combo()->itemText(i) : QString(); }
+
+void ComboBox::userType(const QString& t)
+{
+    keepText([&] { combo()->lineEdit()->setText(t); });
+    if (onChange)
+        onChange();
+}
+
+void ComboBox::userChoose(int i)
+{
+    if (i < 0 || i >= listCount())
+        raise(ErrInvalidProperty);
+    keepText([&] { combo()->lineEdit()->setText(combo()->itemText(i)); });
+    fireClick();
+}
+
+void ComboBox::dropDown()
+{
+    if (onDropDown)
+        onDropDown();
+}
+
+// ---------------------------------------------------------------- TabStrip
+
+TabStrip::TabStrip() : Control(new QWidget)
+{
+    bar_ = new QTabBar(w_);
+    bar_->setDrawBase(true);
+    bar_->setExpanding(true);
+    QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int) { layoutPages(); });
+}
+
+void TabStrip::setTabs(const QStringList& captions)
+{
+    for (const QString& c : captions) {
+        bar_->addTab(c);
+        auto* page = new QWidget(w_);
+        pages_.append(page);
+    }
+    bar_->raise();
+    layoutPages();
+}
+
+int TabStrip::tab() const { return bar_->currentIndex(); }
+void TabStrip::setTab(int i)
+{
+    if (i < 0 || i >= bar_->count())
+        raise(ErrInvalidProperty);
+    bar_->setCurrentIndex(i);
+    layoutPages();
+}
+QString TabStrip::tabCaption(int i) const { return bar_->tabText(i); }
+void TabStrip::setTabCaption(int i, const QString& c)
+{
+    if (i < 0 || i >= bar_->count())
+        raise(ErrInvalidProperty);
+    bar_->setTabText(i, c);
+}
+QWidget* TabStrip::page(int i) const { return pages_.at(i); }
+void TabStrip::setTabFont(const QFont& f) { bar_->setFont(f); }
+
+void TabStrip::layoutPages()
+{
+    const QSize s(toPx(width_), toPx(height_));
+    bar_->setGeometry(0, 0, s.width(), bar_->sizeHint().height());
+    for (int i = 0; i < pages_.size(); ++i) {
+        pages_[i]->setGeometry(0, 0, s.width(), s.height());
+        pages_[i]->setVisible(i == bar_->currentIndex());
+    }
+    bar_->raise();
+}
+
+} // namespace ql

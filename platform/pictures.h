@@ -1,0 +1,39 @@
+#pragma once
+// Picture loading and saving. Loads BMP, ICO, JPG, GIF (Qt's readers, guarded) and WMF (our own
+// metafile player on QPainter). Any other or damaged content fails with 481; a missing file 53.
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+namespace ql {
+
+class Pictures {
+public:
+    // Largest picture accepted, in pixels (width × height); larger ones fail with 481 before
+    // any pixel is decoded.
+    static constexpr qint64 kMaxPixels = 200'000'000;
+
+    // Raises Qt's image allocation limit once (a 48-megapixel photo must load).
+    static void configureImageLimits();
+
+    // Loads a native file. 53 missing, 75 unreadable, 481 not a picture of the five kinds
+    // (content decides, not the extension), truncated, or larger than kMaxPixels.
+    static QImage load(const QString& nativePath);
+    // Same from bytes already read (the fuzz targets use it).
+    static QImage decode(const QByteArray& bytes);
+
+    // Writes a 24-bit BMP; transparency is composited onto `background` first.
+    // 75 when the file cannot be written; 481 for an empty picture.
+    static void saveBmp(const QImage& picture, const QString& nativePath, const QColor& background = Qt::white);
+
+    // System clipboard.
+    static void clearClipboard();
+    static void setClipboardImage(const QImage& picture);  // 481 for an empty picture
+};
+
+// The metafile player: placeable (0x9AC6CDD7 header) and plain WMF. Every count and size is
+// checked against the record and the file length; work is bounded. 481 on any fault.
+QImage renderWmf(const QByteArray& bytes);
+
+} // namespace ql

@@ -1,0 +1,120 @@
+#include "platform/services.h"
+
+#include "platform/pictures.h"
+#include "platform/errors.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QScreen>
+
+namespace ql {
+
+Services::Services(FileSystem f, std::unique_ptr<MessageBoxes> msg, Registry reg)
+    : fs(std::move(f)), registry(std::move(reg)), messages(std::move(msg))
+{
+}
+
+std::unique_ptr<Services> Services::system()
+{
+    return std::make_unique<Services>(FileSystem::system(), std::make_unique<QtMessageBoxes>(), Registry::system());
+}
+
+int Services::msgBox(const QString& text, int style, const QString& title)
+{
+    // A box must show the normal pointer even while an operation has the hourglass up.
+    const int saved = pointer_;
+    if (saved != 0)
+        setMousePointer(0);
+    const int answer = messages->show(text, style, title);
+    if (saved != 0)
+        setMousePointer(saved);
+    return answer;
+}
+
+QString Services::dir(const QString& pattern) const
+{
+    if (!Launcher::fixedKey(pattern).isEmpty())
+        return launcher.existsFixed(pattern);
+    return fs.dir(pattern);
+}
+
+void Services::shell(const QString& program, const QString& fileName, int windowStyle)
+{
+    const QString cwd = fs.toNative(fs.curDir());
+    // A bare name resolves in the working folder, which the program inherits; a path in the
+    // program's own form (a search result) is handed over as the native path it names.
+    static const QRegularExpression hasDrive(QStringLiteral("^[A-Za-z]:"));
+    const QString file = fileName.contains(QLatin1Char('\\')) || hasDrive.match(fileName).hasMatch()
+        ? fs.toNative(fileName) : fileName;
+    if (!Launcher::fixedKey(program).isEmpty()) {
+        launcher.launch(program, file, cwd, windowStyle);
+        return;
+    }
+    if (program.trimmed().isEmpty())
+        raise(ErrFileNotFound);
+    launcher.launch(fs.toNative(program), file, cwd, windowStyle);
+}
+
+QImage Services::loadPicture(const QString& name) const
+{
+    if (name.isEmpty())
+        return QImage();
+    const QString native = fs.toNative(name);
+    // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: its
+    // bytes are read through the file service instead.
+    const bool plainName = FileSystem::encodeName(native) == native.toUtf8();
+    if (plainName)
+        return Pictures::load(native);
+    QByteArray bytes;
+    try {
+        bytes = fs.readAll(name, 512LL * 1024 * 1024);
+    } catch (const PlatformError& e) {
+        if (e.number() == ErrOutOfMemory)
+            raise(ErrInvalidPicture);
+        throw;
+    }
+    return Pictures::decode(bytes);
+}
+
+void Services::savePicture(const QImage& picture, const QString& name) const
+{
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+        raise(ErrBadFileName);
+    Pictures::saveBmp(picture, fs.toNative(name));
+}
+
+double Services::screenWidth() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? toTwips(s->geometry().width()) : 640 * kTwipsPerPixel;
+}
+
+double Services::screenHeight() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? toTwips(s->geometry().height()) : 480 * kTwipsPerPixel;
+}
+
+void Services::setMousePointer(int p)
+{
+    if (p == pointer_)
+        return;
+    if (p == 11) {
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+    pointer_ = p;
+}
+
+void Services::doEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace ql

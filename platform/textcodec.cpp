@@ -1,0 +1,73 @@
+#include "platform/textcodec.h"
+
+#include <QByteArrayView>
+#include <QHash>
+
+namespace ql {
+
+namespace {
+
+// 0x80..0x9F of Windows-1252; the five undefined bytes keep their own code point.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
+const QHash<char16_t, char>& reverseHigh()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
+        for (int i = 0; i < 32; ++i)
+            t.insert(kHigh[i], char(0x80 + i));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString decodeText(const QByteArray& bytes, TextBox::Encoding* used)
+{
+    if (QByteArrayView(bytes).isValidUtf8()) {
+        if (used)
+            *used = TextBox::Encoding::Utf8;
+        // QString::fromUtf8 drops a leading byte-order mark; it is part of the file, keep it.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return QString::fromUtf8(bytes);
+    }
+    if (used)
+        *used = TextBox::Encoding::Windows1252;
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+QByteArray encodeText(const QString& text, TextBox::Encoding encoding)
+{
+    if (encoding == TextBox::Encoding::Utf8)
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size());
+    const auto& high = reverseHigh();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+        } else {
+            out.append(high.value(c, '?'));
+            // A character outside the basic plane is one '?', not two.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace ql

@@ -1,0 +1,137 @@
+#include "support/fixture.h"
+
+#include "platform/pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtTest>
+
+namespace qltest {
+
+FakePrograms::FakePrograms() : oldPath_(qgetenv("PATH"))
+{
+    qputenv("PATH", dir_.path().toLocal8Bit() + ':' + oldPath_);
+}
+
+FakePrograms::~FakePrograms()
+{
+    qputenv("PATH", oldPath_);
+}
+
+void FakePrograms::isolate()
+{
+    qputenv("PATH", dir_.path().toLocal8Bit() + ":/usr/bin/.quelmar-none");
+}
+
+void FakePrograms::install(const QString& name)
+{
+    const QString path = dir_.path() + QLatin1Char('/') + name;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Each argument percent-encoded so blanks, quotes and newlines survive; one call a line,
+    // starting with "call" so that a call without arguments shows too. The tools are named by
+    // their full paths: an isolated PATH holds nothing but the fakes.
+    f.write("#!/bin/sh\n"
+            "log=\"$0.log\"\n"
+            "line=\"call\"\n"
+            "for a in \"$@\"; do\n"
+            "  enc=$(printf '%s' \"$a\" | /usr/bin/od -An -v -tx1 | /usr/bin/tr -d ' \\n' | /usr/bin/sed 's/\\(..\\)/%\\1/g')\n"
+            "  line=\"$line $enc\"\n"
+            "done\n"
+            "printf '%s\\n' \"$line\" >> \"$log\"\n");
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
+}
+
+QList<QStringList> FakePrograms::calls(const QString& name) const
+{
+    QList<QStringList> out;
+    QFile f(dir_.path() + QLatin1Char('/') + name + QStringLiteral(".log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QStringList args;
+        const QList<QByteArray> parts = line.split(' ');
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray& enc = parts.at(i);
+            args.append(enc.isEmpty() ? QString() : QString::fromUtf8(QByteArray::fromPercentEncoding(enc)));
+        }
+        out.append(args);
+    }
+    return out;
+}
+
+TestProgram::TestProgram(int extraDrives, bool withPubm)
+{
+    QList<ql::DriveInfo> drives;
+    QDir(dir_.path()).mkpath(QStringLiteral("c/app"));
+    drives.append({QLatin1Char('C'), dir_.path() + QStringLiteral("/c"), QString()});
+    for (int i = 0; i < extraDrives; ++i) {
+        const QChar letter(char('D' + i));
+        const QString folder = dir_.path() + QLatin1Char('/') + QChar(letter).toLower();
+        QDir(dir_.path()).mkpath(QChar(letter).toLower());
+        drives.append({letter, folder, QStringLiteral("VOL%1").arg(letter)});
+    }
+    if (withPubm) {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(QColor(30, 90, 200));
+        ql::Pictures::saveBmp(img, dir_.path() + QStringLiteral("/c/app/pubm.bmp"));
+    }
+    ql::DirListBox::clearCache();
+    auto msgs = std::make_unique<ql::MessageRecorder>();
+    msgs_ = msgs.get();
+    auto services = std::make_unique<ql::Services>(ql::FileSystem(drives), std::move(msgs));
+    program_ = std::make_unique<ql::Program>(std::move(services), dir_.path() + QStringLiteral("/c/app"));
+    program_->onEnd = [this] { ++ends; };
+}
+
+TestProgram::~TestProgram()
+{
+    program_.reset();
+}
+
+QString TestProgram::native(const QString& programPath) const
+{
+    return program_->sys.fs.toNative(programPath);
+}
+
+void TestProgram::write(const QString& programPath, const QByteArray& bytes) const
+{
+    const QString n = native(programPath);
+    QDir().mkpath(QFileInfo(n).path());
+    QFile f(n);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write fixture %s", qPrintable(n));
+    f.write(bytes);
+}
+
+void TestProgram::mkdir(const QString& programPath) const
+{
+    QDir().mkpath(native(programPath));
+}
+
+ql::Form1& TestProgram::start()
+{
+    program_->start();
+    return program_->form1();
+}
+
+void TestProgram::browse(const QString& folder)
+{
+    ql::Form2& d = program_->form2();
+    d.répertoire1.setPath(folder);
+    d.viewer().Fichier1.setPath(folder);
+    d.viewer().Form_Activate();
+}
+
+QString lastMessage(const ql::MessageRecorder& r)
+{
+    return r.boxes.isEmpty() ? QString() : r.boxes.last().text;
+}
+
+} // namespace qltest

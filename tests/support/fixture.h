@@ -1,0 +1,76 @@
+#pragma once
+// A program object on temporary drives, with a message recorder and fake programs on PATH.
+#include "dialog/Form2.h"
+#include "platform/msgbox.h"
+#include "platform/services.h"
+#include "viewer/Form1.h"
+#include "viewer/Program.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace qltest {
+
+// Fake programs in a folder put first on PATH: each records its arguments, one call a line,
+// every argument percent-encoded and the arguments separated by blanks, into <bin>/<name>.log.
+class FakePrograms {
+public:
+    FakePrograms();
+    ~FakePrograms();
+    // Installs a fake program of that name (e.g. "vlc", "gedit", "kolourpaint", "gimp").
+    void install(const QString& name);
+    // Arguments of each call of that program, in order.
+    QList<QStringList> calls(const QString& name) const;
+    QString binDir() const { return dir_.path(); }
+    // Only the fake folder on PATH: no real program is found (the fakes name their tools by
+    // full path).
+    void isolate();
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldPath_;
+};
+
+class TestProgram {
+public:
+    // Drive C: maps onto <root>/c; `extraDrives` further letters D:, E: onto <root>/d, ...
+    explicit TestProgram(int extraDrives = 0, bool withPubm = true);
+    ~TestProgram();
+
+    QString root() const { return dir_.path(); }
+    // Native path of a program-form path under the test drives ("C:\data\a.txt").
+    QString native(const QString& programPath) const;
+    // Creates a file (and its folders) at a program-form path.
+    void write(const QString& programPath, const QByteArray& bytes = "x") const;
+    void mkdir(const QString& programPath) const;
+
+    // The program folder: C:\app (holds pubm.bmp when asked).
+    static QString appFolder() { return QStringLiteral("C:\\app"); }
+
+    ql::Program& program() { return *program_; }
+    ql::Services& sys() { return program_->sys; }
+    ql::MessageRecorder& msgs() { return *msgs_; }
+    // Starts the program (Form_Load, show, first activation).
+    ql::Form1& start();
+    ql::Form1& f1() { return program_->form1(); }
+    ql::Form2& f2() { return program_->form2(); }
+
+    // Points the dialog and the viewer at a folder as the user would (double click in the
+    // folder list, then the dialog's close).
+    void browse(const QString& folder);
+
+    FakePrograms fakes;
+    int ends = 0;
+
+private:
+    QTemporaryDir dir_;
+    ql::MessageRecorder* msgs_ = nullptr;
+    std::unique_ptr<ql::Program> program_;
+};
+
+// The text of the last message box shown ("" when none).
+QString lastMessage(const ql::MessageRecorder& r);
+
+} // namespace qltest

@@ -1,0 +1,63 @@
+// Starts the real program under the test's X server and checks that its window appears at its
+// fixed size (6795 × 6525 twips), centred on the screen.
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QtTest>
+
+class TestSmoke : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowAppearsAtItsSize();
+    void noDisplayIsOneLine();
+};
+
+void TestSmoke::windowAppearsAtItsSize()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("xwininfo (x11-utils) is not installed");
+    QProcess prog;
+    prog.setProgram(QStringLiteral(QUELMAR_BINARY_DIR "/quelmar"));
+    prog.start();
+    QVERIFY(prog.waitForStarted());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QString expected = QStringLiteral("453x435+%1+%2").arg((screen.width() - 453) / 2).arg((screen.height() - 435) / 2);
+    QString tree;
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        QTest::qWait(100);
+        QProcess xw;
+        xw.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        xw.waitForFinished();
+        tree = QString::fromLocal8Bit(xw.readAllStandardOutput());
+        found = tree.contains(expected);
+    }
+    QVERIFY(prog.state() == QProcess::Running);
+    prog.kill();
+    prog.waitForFinished();
+    if (!found)
+        qWarning().noquote() << tree;
+    QVERIFY2(found, qPrintable(QStringLiteral("no window %1").arg(expected)));
+}
+
+void TestSmoke::noDisplayIsOneLine()
+{
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    prog.setProcessEnvironment(env);
+    prog.start(QStringLiteral(QUELMAR_BINARY_DIR "/quelmar"), {});
+    QVERIFY(prog.waitForFinished(10000));
+    QVERIFY(prog.exitCode() != 0);
+    const QString err = QString::fromLocal8Bit(prog.readAllStandardError()).trimmed();
+    QVERIFY(!err.isEmpty());
+    QVERIFY(!err.contains(QLatin1Char('\n')));
+}
+
+QTEST_MAIN(TestSmoke)
+#include "tst_smoke.moc"
