@@ -1,0 +1,429 @@
+// Cost of opening files in the viewer and of starting it, each as a ratio to a baseline timed in
+// the same run (medians of several runs):
+//   24-megapixel JPEG in the preview, centred      / a bare QImageReader::read        (goal <= 1.2)
+//   the same stretched to the frame                 / a bare QImageReader::read        (goal <= 1.3)
+//   10 MB text in the text view, time               / read + setPlainText + repaint    (goal <= 1.2)
+//   the same, peak memory (separate processes)      / the same baseline                (goal <= 1.2)
+//   start-up to the first painted window            / a minimal Qt window              (goal <= 1.5)
+// Each time is given as wall-clock time and as processor time of the process: on a busy machine
+// (other builds sharing the cores) the processor time is the figure to trust.
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling]
+// --text-scaling also prints the time to open texts of growing size in the text view.
+#include "dialog/Form2.h"
+#include "platform/artwork.h"
+#include "platform/msgbox.h"
+#include "platform/services.h"
+#include "viewer/Form1.h"
+#include "viewer/Program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <time.h>
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double cpuMs()
+{
+    struct timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+Cost timeMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    const double c = cpuMs();
+    f();
+    return {double(t.nsecsElapsed()) / 1e6, cpuMs() - c};
+}
+
+// Peak resident memory of this process image (VmHWM: ru_maxrss would carry the parent's peak
+// over the fork and exec).
+long peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Processor time of this process since it started, in milliseconds.
+double processCpuMs()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// A photo-like 6000 × 4000 picture: gradients and noise, so that it compresses as a photo does.
+void writeJpeg(const QString& path)
+{
+    QImage img(6000, 4000, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 28);
+            line[x] = qRgb((x / 24 + n) & 255, (y / 16 + n) & 255, ((x + y) / 40 + n) & 255);
+        }
+    }
+    img.save(path, "JPG", 90);
+}
+
+// French-looking text lines of about 70 characters with CR LF ends.
+void writeText(const QString& path, qint64 bytes)
+{
+    static const char* words[] = {"le", "fichier", "est", "ouvert", "dans", "la", "vue", "de", "texte", "avec",
+                                  "une", "ligne", "par", "enregistrement", "et", "des", "chiffres", "1998", "été", "à"};
+    QByteArray out;
+    out.reserve(bytes + 128);
+    quint32 seed = 7;
+    QByteArray line;
+    while (out.size() < bytes) {
+        line.clear();
+        while (line.size() < 70) {
+            seed = seed * 1664525u + 1013904223u;
+            line += words[(seed >> 16) % 20];
+            line += ' ';
+        }
+        line += "\r\n";
+        out += line;
+    }
+    out.truncate(bytes);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(out);
+}
+
+// The viewer on a drive C: mapped onto `root`, its dialog and file list on C:\<folder>.
+struct Viewer {
+    explicit Viewer(const QString& root, const QString& folder)
+    {
+        QDir(root).mkpath(QStringLiteral("app"));
+        auto services = std::make_unique<ql::Services>(ql::FileSystem({{QLatin1Char('C'), root, QString()}}),
+                                                       std::make_unique<ql::MessageRecorder>());
+        program = std::make_unique<ql::Program>(std::move(services), root + QStringLiteral("/app"));
+        program->onEnd = [] {};
+        program->start();
+        ql::Form1& f = program->form1();
+        const QString path = QStringLiteral("C:\\") + folder;
+        program->form2().répertoire1.setPath(path);
+        f.Fichier1.setPath(path);
+        f.Form_Activate();
+        QCoreApplication::processEvents();
+    }
+    ql::Form1& f() { return program->form1(); }
+    bool open(const QString& name)
+    {
+        for (int i = 0; i < f().Fichier1.listCount(); ++i) {
+            if (f().Fichier1.list(i) == name) {
+                f().Fichier1.setListIndex(i);
+                f().widget()->repaint();
+                return true;
+            }
+        }
+        return false;
+    }
+    std::unique_ptr<ql::Program> program;
+};
+
+// The bare text baseline: a window holding a text edit of the text view's size and settings.
+struct BareText {
+    BareText()
+    {
+        window.resize(453, 435);
+        edit = new QPlainTextEdit(&window);
+        edit->setGeometry(34, 24, 387, 287);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void load(const QString& path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(f.readAll());
+        edit->setPlainText(text);
+        window.repaint();
+    }
+    QWidget window;
+    QPlainTextEdit* edit;
+};
+
+// ---- child processes: one measurement each, printed on stdout
+
+int childTextOpen(const QString& root)
+{
+    Viewer v(root, QStringLiteral("txt"));
+    if (!v.open(QStringLiteral("dix.txt")) || !v.f().Txtedit.visible())
+        return 2;
+    std::printf("%ld\n", peakRssKb());
+    return 0;
+}
+
+int childTextBare(const QString& root)
+{
+    BareText b;
+    b.load(root + QStringLiteral("/txt/dix.txt"));
+    std::printf("%ld\n", peakRssKb());
+    return 0;
+}
+
+// Leaves as soon as `w` has been painted once.
+void quitOnFirstPaint(QWidget* w)
+{
+    struct Filter : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && !done) {
+                done = true;
+                QTimer::singleShot(0, qApp, [] {
+                    std::printf("%.2f\n", processCpuMs());
+                    QCoreApplication::exit(0);
+                });
+            }
+            return false;
+        }
+        bool done = false;
+    };
+    w->installEventFilter(new Filter);
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+}
+
+int childStartQuelmar(QApplication& app, const QString& programFolder)
+{
+    // As the program's own main does.
+    QApplication::setApplicationName(QStringLiteral("Quelmar"));
+    QApplication::setWindowIcon(ql::appIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+    ql::Program program(ql::Services::system(), programFolder);
+    program.onEnd = [] {};
+    program.start();
+    quitOnFirstPaint(program.form1().widget());
+    return app.exec();
+}
+
+int childStartMinimal(QApplication& app)
+{
+    QWidget w;
+    w.setWindowFlag(Qt::FramelessWindowHint);
+    w.resize(453, 435);
+    w.show();
+    quitOnFirstPaint(&w);
+    return app.exec();
+}
+
+// ---- the parent
+
+QString self;
+
+QString runChild(const QStringList& args, const QString& cwd = {}, double* ms = nullptr)
+{
+    QProcess p;
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    QElapsedTimer t;
+    t.start();
+    p.start(self, args);
+    p.waitForFinished(120000);
+    if (ms)
+        *ms = double(t.nsecsElapsed()) / 1e6;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+void report(const char* what, double value, double baseline, double goal, const char* unit)
+{
+    const double ratio = value / baseline;
+    std::printf("%-46s %9.1f %s / %9.1f %s = %5.2fx  (goal <= %.1fx) %s\n", what, value, unit, baseline, unit, ratio,
+                goal, ratio <= goal ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+// Medians of both clocks.
+void report(const char* what, const QList<Cost>& value, const QList<Cost>& baseline, double goal)
+{
+    QList<double> vw, vc, bw, bc;
+    for (const Cost& c : value) {
+        vw.append(c.wall);
+        vc.append(c.cpu);
+    }
+    for (const Cost& c : baseline) {
+        bw.append(c.wall);
+        bc.append(c.cpu);
+    }
+    report(qPrintable(QString::fromUtf8(what) + QStringLiteral(", wall")), median(vw), median(bw), goal, "ms");
+    report(qPrintable(QString::fromUtf8(what) + QStringLiteral(", cpu")), median(vc), median(bc), goal, "ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    self = QCoreApplication::applicationFilePath();
+    const QStringList args = app.arguments();
+
+    if (args.size() >= 3 && args[1] == QLatin1String("--child")) {
+        const QString mode = args[2];
+        if (mode == QLatin1String("text-open"))
+            return childTextOpen(args.value(3));
+        if (mode == QLatin1String("text-bare"))
+            return childTextBare(args.value(3));
+        if (mode == QLatin1String("start-quelmar"))
+            return childStartQuelmar(app, args.value(3));
+        if (mode == QLatin1String("start-minimal"))
+            return childStartMinimal(app);
+        return 2;
+    }
+
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QDir(root).mkpath(QStringLiteral("pics"));
+    QDir(root).mkpath(QStringLiteral("txt"));
+    QDir(root).mkpath(QStringLiteral("app"));
+    const QString jpeg = root + QStringLiteral("/pics/photo.jpg");
+    writeJpeg(jpeg);
+    writeText(root + QStringLiteral("/txt/dix.txt"), 10 * 1024 * 1024);
+    {
+        QImage pubm(300, 200, QImage::Format_RGB32);
+        pubm.fill(Qt::darkBlue);
+        pubm.save(root + QStringLiteral("/app/pubm.bmp"), "BMP");
+    }
+    std::printf("Quelmar open bench (platform %s)\n", qPrintable(QGuiApplication::platformName()));
+
+    // ---- pictures
+    {
+        Viewer v(root, QStringLiteral("pics"));
+        const auto bare = [&] {
+            QImageReader r(jpeg);
+            const QImage img = r.read();
+            if (img.isNull())
+                std::exit(1);
+        };
+        const auto open = [&] {
+            if (!v.open(QStringLiteral("photo.jpg")) || !v.f().dessin1.hasPicture())
+                std::exit(1);
+        };
+        const int runs = 7;
+        for (int stretched : {0, 1}) {
+            v.f().Check1.setValue(stretched);
+            bare();
+            open();
+            QList<Cost> b, o;
+            for (int i = 0; i < runs; ++i) {
+                b.append(timeMs(bare));
+                o.append(timeMs(open));
+            }
+            report(stretched ? "24 MP JPEG stretched to the frame" : "24 MP JPEG centred in the preview", o, b,
+                   stretched ? 1.3 : 1.2);
+        }
+    }
+
+    // ---- text, time
+    {
+        Viewer v(root, QStringLiteral("txt"));
+        BareText bt;
+        const QString path = root + QStringLiteral("/txt/dix.txt");
+        QList<Cost> b, o;
+        for (int i = 0; i < 5; ++i) {
+            // Each side starts from an empty view, as an opening after another file does.
+            bt.edit->setPlainText(QString());
+            b.append(timeMs([&] { bt.load(path); }));
+            v.f().Txtedit.setText(QString());
+            o.append(timeMs([&] {
+                if (!v.open(QStringLiteral("dix.txt")))
+                    std::exit(1);
+            }));
+        }
+        report("10 MB text in the text view", o, b, 1.2);
+    }
+
+    // ---- text, peak memory in separate processes
+    {
+        QList<double> b, o;
+        for (int i = 0; i < 3; ++i) {
+            b.append(runChild({QStringLiteral("--child"), QStringLiteral("text-bare"), root}).toDouble() / 1024);
+            o.append(runChild({QStringLiteral("--child"), QStringLiteral("text-open"), root}).toDouble() / 1024);
+        }
+        report("10 MB text, peak memory", median(o), median(b), 1.2, "MB");
+    }
+
+    // ---- start-up to the first painted window, in separate processes started in a small folder
+    {
+        QList<Cost> b, o;
+        for (int i = 0; i < 15; ++i) {
+            Cost c;
+            c.cpu = runChild({QStringLiteral("--child"), QStringLiteral("start-minimal")}, root + QStringLiteral("/app"), &c.wall)
+                        .toDouble();
+            b.append(c);
+            c.cpu = runChild({QStringLiteral("--child"), QStringLiteral("start-quelmar"), root + QStringLiteral("/app")},
+                             root + QStringLiteral("/app"), &c.wall)
+                        .toDouble();
+            o.append(c);
+        }
+        report("start-up to the first painted window", o, b, 1.5);
+    }
+
+    // ---- how the time to show a text grows with its size (to set the text view's limit)
+    if (args.contains(QLatin1String("--text-scaling"))) {
+        const qint64 saved = ql::Form1::textViewLimit;
+        ql::Form1::textViewLimit = qint64(1) << 40;
+        for (int mb : {8, 12, 16, 18, 20, 24}) {
+            const QString name = QStringLiteral("t%1.txt").arg(mb);
+            writeText(root + QStringLiteral("/txt/") + name, qint64(mb) * 1024 * 1024);
+            Viewer v(root, QStringLiteral("txt"));
+            QList<double> w, c;
+            for (int i = 0; i < 3; ++i) {
+                v.f().Txtedit.setText(QString());
+                const Cost cost = timeMs([&] {
+                    if (!v.open(name))
+                        std::exit(1);
+                });
+                w.append(cost.wall);
+                c.append(cost.cpu);
+            }
+            std::printf("text of %2d MB: %7.1f ms to show, %7.1f ms of processor (%.1f ms per MB)\n", mb, median(w),
+                        median(c), median(c) / mb);
+            std::fflush(stdout);
+            QFile::remove(root + QStringLiteral("/txt/") + name);
+        }
+        ql::Form1::textViewLimit = saved;
+    }
+    return 0;
+}

@@ -1,0 +1,319 @@
+// The search of a folder tree for one file type: the search button and its state held in its
+// caption, the descent through the folders, and the reset back to plain browsing.
+#include "dialog/Form2.h"
+
+#include "platform/artwork.h"
+#include "platform/services.h"
+#include "viewer/Form1.h"
+#include "viewer/Program.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+namespace ql {
+
+namespace {
+
+const QString kRunning = QStringLiteral("Recher.");
+const QString kResults = QStringLiteral("&Initialiser");
+const QString kIdle = QStringLiteral("&chercher");
+const QString kClose = QStringLiteral("&FERMER");
+const QString kWait = QStringLiteral(" Vous devez attendre la fin du traitement > Recherche < ");
+const QString kListFull = QStringLiteral("La zone de liste est remplie. Recherche abandonnée...");
+const QString kCannotOpen = QStringLiteral(" Trie fichier: Ouverture impossible ");
+const QString kFound = QStringLiteral(" trouvé(s)");
+
+constexpr quint32 kPaleCyan = 0x00FFFFC0;
+constexpr quint32 kGrey = 0x00C0C0C0;
+
+// A counter's text as a number: blanks, an optional sign, then the digits up to the first other
+// character (a text without digits reads as 0).
+long long counterValue(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    long long v = 0;
+    for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i)
+        if (v < 1'000'000'000'000'000LL)
+            v = v * 10 + (t[i].unicode() - u'0');
+    return negative ? -v : v;
+}
+
+// A number as the counters of the search show it: a blank where a sign would stand.
+QString withSignPlace(long long n)
+{
+    return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+}
+
+// The folders entered during one descent, by device and inode: a folder reached a second time
+// (a link or a mount that leads back up the tree, or a folder list that moved under the
+// descent) is not entered again, so no tree is searched forever.
+class Visited {
+public:
+    // False when the folder was entered already. A folder that cannot be examined is let through:
+    // opening it fails and the descent reports it.
+    bool enter(const QString& nativePath)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return true;
+        return seen_.insert({quint64(st.st_dev), quint64(st.st_ino)}).second;
+    }
+    bool seen(const QString& nativePath) const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
+            return false;
+        return seen_.count({quint64(st.st_dev), quint64(st.st_ino)}) != 0;
+    }
+
+private:
+    std::set<std::pair<quint64, quint64>> seen_;
+};
+
+// Painting during a search. The descent yields once per folder, and every folder rewrites the
+// counters, the status line and the lists: painting all of that at every yield would cost more
+// than the search itself. The two windows keep their updates off and are let to paint at most
+// every kPaintMs, at a yield; the animation advances there too. A yield that has not come for a
+// while (a message box open over the search) lets them paint again until the next one.
+class Pacer {
+public:
+    static constexpr int kPaintMs = 50;
+
+    explicit Pacer(Form2& dialog) : dialog_(dialog), frames_(artworkFrameImages(QStringLiteral("search")))
+    {
+        windows_ = {dialog.viewer().widget(), dialog.widget()};
+        hold();
+        sincePaint_.start();
+        sinceFrame_.start();
+        sinceYield_.start();
+        watchdog_.setInterval(kPaintMs);
+        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+            if (sinceYield_.elapsed() >= 2 * kPaintMs)
+                allow();
+        });
+        watchdog_.start();
+    }
+    ~Pacer()
+    {
+        watchdog_.stop();
+        allow();
+        if (!frames_.isEmpty())
+            dialog_.Image2.setPicture(frames_.first());
+    }
+
+    // The yield of one folder.
+    void yield(Services& sys)
+    {
+        if (sincePaint_.elapsed() >= kPaintMs) {
+            if (frames_.size() > 1 && sinceFrame_.elapsed() >= kSearchFrameMs) {
+                frame_ = (frame_ + 1) % int(frames_.size());
+                dialog_.Image2.setPicture(frames_.at(frame_));
+                sinceFrame_.restart();
+            }
+            allow();
+            sincePaint_.restart();
+        }
+        sys.doEvents();
+        hold();
+        sinceYield_.restart();
+    }
+
+private:
+    void hold()
+    {
+        for (QWidget* w : windows_)
+            if (w && w->updatesEnabled())
+                w->setUpdatesEnabled(false);
+    }
+    void allow()
+    {
+        for (QWidget* w : windows_)
+            if (w && !w->updatesEnabled())
+                w->setUpdatesEnabled(true);
+    }
+
+    Form2& dialog_;
+    QList<QPointer<QWidget>> windows_;
+    QList<QImage> frames_;
+    int frame_ = 0;
+    QElapsedTimer sincePaint_, sinceFrame_, sinceYield_;
+    QTimer watchdog_;
+};
+
+// One search at a time: the caption guards the button, and the descent keeps its folders here.
+Visited* visited = nullptr;
+Pacer* pacer = nullptr;
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------------
+
+void Form2::cmdSearch_Click()
+{
+    Form1& v = viewer();
+    if (cmdSearch.caption() == kRunning) {
+        sys.msgBox(kWait, 0);
+        return;
+    }
+    detectetype();
+    v.Commande6.setEnabled(false);
+    v.Commande4.setEnabled(false);
+    v.Commande1.setEnabled(false);
+    nom.setText(QString());
+    v.lblCount.setText(QStringLiteral("0"));
+    if (cmdSearch.caption() == kResults) {
+        ResetSearch();
+        return;
+    }
+
+    // A highlighted folder other than the open one is only opened: the next click searches it.
+    const QString highlighted = répertoire1.list(répertoire1.listIndex());
+    if (highlighted != répertoire1.path()) {
+        resumeNext([&] { répertoire1.setPath(highlighted); });
+        return;
+    }
+
+    Frame1.setVisible(true);
+    v.image2.setVisible(true);
+    cmdSearch.setCaption(kRunning);
+    v.Commande3.setBackColor(kPaleCyan);
+    v.Commande3.setCaption(QStringLiteral("? !"));
+    resumeNext([&] { v.Fichier1.setPattern(ListeModifiable1.text()); });
+    {
+        Pacer p(*this);
+        pacer = &p;
+        DirDiver(répertoire1.path(), QString());
+        pacer = nullptr;
+    }
+    // The folder list may stand on a folder that vanished meanwhile: the file list then keeps
+    // its folder, and the search still ends.
+    resumeNext([&] { v.Fichier1.setPath(répertoire1.path()); });
+    cmdSearch.setCaption(kResults);
+    v.Commande3.setCaption(kClose);
+    Frame1.setVisible(false);
+    hide();
+}
+
+void Form2::detectetype()
+{
+    const QStringList& entries = typeEntries();
+    // Entries 15 to 25 of the type list, compared exactly as they read.
+    if (entries.mid(14, 11).contains(ListeModifiable1.text()))
+        viewer().desactivebouton();
+}
+
+int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
+{
+    // The outermost level keeps the folders entered during the whole descent.
+    Visited* own = nullptr;
+    if (!visited)
+        visited = own = new Visited;
+    struct Release {
+        Visited* own;
+        ~Release()
+        {
+            if (own) {
+                delete own;
+                visited = nullptr;
+            }
+        }
+    } release{own};
+
+    int16_t result = 0;
+    if (pacer)
+        pacer->yield(sys);
+    else
+        sys.doEvents();
+
+    Form1& v = viewer();
+    try {
+        visited->enter(sys.fs.toNative(NewPath));
+        int k = répertoire1.listCount();
+        while (k > 0) {
+            const QString previous = répertoire1.path();
+            répertoire1.setPath(NewPath);
+            if (répertoire1.listCount() >= 1) {
+                const QString sub = répertoire1.list(k - 1);
+                // The list shrank since it was counted: its entry is gone.
+                if (sub.isEmpty())
+                    raise(ErrPathNotFound, NewPath);
+                if (!visited->seen(sys.fs.toNative(sub))) {
+                    répertoire1.setPath(sub);
+                    result = DirDiver(répertoire1.path(), previous);
+                }
+            }
+            --k;
+            if (result == -1)
+                return -1;
+        }
+
+        if (v.Fichier1.listCount() >= 1) {
+            const QString folder = répertoire1.path();
+            const QString prefix = folder.size() <= 3 ? folder : folder + QLatin1Char('\\');
+            const int n = v.Fichier1.listCount();
+            for (int i = 0; i < n; ++i) {
+                v.lstFoundFiles.addItem(prefix + v.Fichier1.list(i));
+                v.lblCount.setText(withSignPlace(counterValue(v.lblCount.text()) + 1));
+                v.Text3.setText(v.lblCount.text());
+            }
+            Label6.setCaption(v.lblCount.text() + kFound);
+        }
+
+        if (!BackUp.isEmpty())
+            répertoire1.setPath(BackUp);
+        return 0;
+    } catch (const PlatformError& e) {
+        if (e.number() == ErrOutOfMemory) {
+            result = -1;
+            sys.msgBox(kListFull, 0);
+            return result;
+        }
+        sys.msgBox(kCannotOpen, 0);
+        // The rest of this level is dropped, but the level above must find its own folder open
+        // again: left on a folder that vanished, it would take that folder's path as the way
+        // back of its next sub-folder (a second message) or list that folder's stale files as
+        // its own.
+        if (!BackUp.isEmpty())
+            resumeNext([&] { répertoire1.setPath(BackUp); });
+        return 0;
+    }
+}
+
+void Form2::ResetSearch()
+{
+    Form1& v = viewer();
+    v.lstFoundFiles.clear();
+    v.image2.setVisible(false);
+    v.Txtedit.setVisible(false);
+    v.dessin1.clearPicture();
+    v.fermepleinecran();
+    v.promo();
+    v.Commande3.setBackColor(kGrey);
+    cmdSearch.setBackColor(kGrey);
+    v.lblCount.setText(QStringLiteral("0"));
+    v.option1.setValue(0);
+    v.Command1.setEnabled(true);
+    cmdSearch.setCaption(kIdle);
+    v.Commande3.setCaption(kClose);
+    v.Commande4.setEnabled(true);
+    v.Command6.setEnabled(false);
+    v.Command5.setEnabled(true);
+    v.Commande8.setEnabled(false);
+    // Back to the working folder; a folder that vanished meanwhile leaves the lists as they are.
+    resumeNext([&] { répertoire1.setPath(sys.fs.curDir()); });
+    resumeNext([&] { lecteur1.setDrive(répertoire1.path()); });
+}
+
+} // namespace ql

@@ -1,0 +1,551 @@
+// Back and forward through the active list, the automatic scan and its stop. Ticks are fired
+// directly; no test waits for the timer.
+#include "support/fixture.h"
+
+#include <QtTest>
+
+using qltest::TestProgram;
+
+namespace {
+
+const QString kData = QStringLiteral("C:\\data");
+const QString kResults = QStringLiteral("C:\\data\\sous");
+const QString kFailure = QStringLiteral("Quelmar n'est pas autorisé a ouvrir ce fichier, Essayer un autre type !");
+
+QString content(const QString& name)
+{
+    return QStringLiteral("contenu de ") + name;
+}
+
+QStringList names(const QString& prefix, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << QStringLiteral("%1%2.txt").arg(prefix).arg(i);
+    return out;
+}
+
+// Text files in a folder, each holding its own name.
+void writeTexts(TestProgram& tp, const QString& folder, const QStringList& files)
+{
+    tp.mkdir(folder);
+    for (const QString& n : files)
+        tp.write(folder + QLatin1Char('\\') + n, content(n).toUtf8());
+}
+
+// The viewer started and pointed at `folder`, the counters as the dialog's close leaves them
+// (total = entries, index 0, remaining = total).
+ql::Form1& startOn(TestProgram& tp, const QString& folder)
+{
+    ql::Form1& f = tp.start();
+    tp.browse(folder);
+    // No real tick in the way: ticks are fired by the tests.
+    tp.f2().Text2.setText(QStringLiteral("0"));
+    f.Timer1.setInterval(0);
+    f.Text3.setText(QString::number(f.Fichier1.listCount()));
+    f.Text4.setText(QStringLiteral("0"));
+    f.lblCount.setText(QString::number(f.Fichier1.listCount()));
+    return f;
+}
+
+// The results of a search on show, as the search leaves them: full paths, total and remaining
+// written with a leading blank, the search button offering the reset.
+void showResults(TestProgram& tp, const QStringList& paths)
+{
+    ql::Form1& f = tp.f1();
+    f.lstFoundFiles.clear();
+    for (const QString& p : paths)
+        f.lstFoundFiles.addItem(p);
+    f.image2.setVisible(true);
+    const QString count = QLatin1Char(' ') + QString::number(paths.size());
+    f.Text3.setText(count);
+    f.lblCount.setText(count);
+    tp.f2().cmdSearch.setCaption(QStringLiteral("&Initialiser"));
+}
+
+QStringList resultPaths(const QStringList& files)
+{
+    QStringList out;
+    for (const QString& n : files)
+        out << kResults + QLatin1Char('\\') + n;
+    return out;
+}
+
+} // namespace
+
+class tst_navigation : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scanOpensEachEntryOncePerTick_data();
+    void scanOpensEachEntryOncePerTick();
+    void scanRefusedWithoutRemainingEntries_data();
+    void scanRefusedWithoutRemainingEntries();
+    void backAndForward_data();
+    void backAndForward();
+    void stopTakesCountersFromFileList_data();
+    void stopTakesCountersFromFileList();
+    void intervalReadAtEveryTick_data();
+    void intervalReadAtEveryTick();
+    void changedIntervalTakesEffectAtNextTick();
+    void reactivationDuringScanMakesOneExtraStep();
+    void scanGoesOnPastAFileThatCannotBeOpened();
+    void tickAfterUserSelectedLastEntryEndsWithoutOpening();
+    void tickDuringAStepsMessageMakesNoStep();
+};
+
+// ---------------------------------------------------------------- the scan
+
+void tst_navigation::scanOpensEachEntryOncePerTick_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("results");
+    QTest::newRow("file list, one entry") << 1 << false;
+    QTest::newRow("file list, four entries") << 4 << false;
+    QTest::newRow("results list, three entries") << 3 << true;
+}
+
+void tst_navigation::scanOpensEachEntryOncePerTick()
+{
+    QFETCH(int, count);
+    QFETCH(bool, results);
+    TestProgram tp;
+    const QStringList files = names(results ? QStringLiteral("r") : QStringLiteral("f"), count);
+    if (results) {
+        // The file list shows another folder with other files.
+        writeTexts(tp, kData, {QStringLiteral("autre1.txt"), QStringLiteral("autre2.txt")});
+        writeTexts(tp, kResults, files);
+    } else {
+        writeTexts(tp, kData, files);
+    }
+    ql::Form1& f = startOn(tp, kData);
+    if (results)
+        showResults(tp, resultPaths(files));
+    ql::RowList& active = results ? static_cast<ql::RowList&>(f.lstFoundFiles) : f.Fichier1;
+    QCOMPARE(active.listIndex(), -1);
+    f.Text1.setText(QStringLiteral("témoin"));
+
+    f.Command5.click();
+    QCOMPARE(f.option1.value(), 1);
+    QCOMPARE(f.lblCount.text(), QString::number(count));
+    QVERIFY(f.Command6.enabled());
+    QVERIFY(f.Command6.hasFocus());
+    for (ql::CommandButton* b : {&f.Command5, &f.Command9, &f.Command8, &f.Command1, &f.Commande4, &f.Commande6})
+        QVERIFY(!b->enabled());
+    // The start itself opens nothing.
+    QCOMPARE(active.listIndex(), -1);
+    QCOMPARE(f.Text1.text(), QStringLiteral("témoin"));
+    QVERIFY(!f.Txtedit.visible());
+
+    for (int i = 0; i < count; ++i) {
+        f.Timer1.fire();
+        QCOMPARE(f.Txtedit.text(), content(files.at(i)));
+        // The last step also ends the scan, which re-reads or empties the list.
+        if (i < count - 1) {
+            QCOMPARE(active.listIndex(), i);
+            QCOMPARE(f.option1.value(), 1);
+            QVERIFY(f.Txtedit.visible());
+            QCOMPARE(f.lblCount.text(), QString::number(count - 1 - i));
+        }
+    }
+    // The tick that opened the last entry ended the scan and cleared the viewer.
+    QCOMPARE(f.option1.value(), 0);
+    QVERIFY(!f.Txtedit.visible());
+    QVERIFY(!f.dessin1.hasPicture());
+    QCOMPARE(f.lblCount.text(), f.Text3.text());
+    QCOMPARE(f.lblCount.text().trimmed(), QString::number(count));
+    QVERIFY(f.Command5.enabled());
+    QVERIFY(!f.Command6.enabled());
+    QVERIFY(f.Command1.enabled());
+    QVERIFY(!f.Commande6.enabled());
+    QCOMPARE(tp.f2().cmdSearch.caption(), QStringLiteral("&chercher"));
+    if (results) {
+        QCOMPARE(f.lstFoundFiles.listCount(), 0);
+        QVERIFY(!f.image2.visible());
+    }
+
+    // Idle: a further tick opens nothing.
+    const int index = f.Fichier1.listIndex();
+    f.Txtedit.setText(QStringLiteral("témoin"));
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), index);
+    QVERIFY(!f.Txtedit.visible());
+    QCOMPARE(f.Txtedit.text(), QStringLiteral("témoin"));
+}
+
+void tst_navigation::scanRefusedWithoutRemainingEntries_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("selected");   // entry selected before "Scan", -1 none
+    QTest::addColumn<QString>("typed");  // text typed into the remaining counter, or null
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("empty folder") << 0 << -1 << QString() << false;
+    QTest::newRow("last entry opened") << 3 << 2 << QString() << false;
+    QTest::newRow("typed letters") << 3 << -1 << QStringLiteral("abc") << false;
+    QTest::newRow("typed nothing") << 3 << -1 << QStringLiteral("") << false;
+    QTest::newRow("typed a number then letters") << 3 << -1 << QStringLiteral("2x") << false;
+    QTest::newRow("typed zero between blanks") << 3 << -1 << QStringLiteral(" 0 ") << false;
+    QTest::newRow("typed a number between blanks") << 3 << -1 << QStringLiteral("  2 ") << true;
+}
+
+void tst_navigation::scanRefusedWithoutRemainingEntries()
+{
+    QFETCH(int, files);
+    QFETCH(int, selected);
+    QFETCH(QString, typed);
+    QFETCH(bool, starts);
+    TestProgram tp;
+    tp.mkdir(kData);
+    writeTexts(tp, kData, names(QStringLiteral("f"), files));
+    ql::Form1& f = startOn(tp, kData);
+    if (selected >= 0)
+        f.Fichier1.setListIndex(selected);
+    if (!typed.isNull())
+        f.lblCount.setText(typed);
+    const QString remaining = f.lblCount.text();
+    tp.msgs().boxes.clear();
+
+    f.Command5.click();
+    if (starts) {
+        QCOMPARE(f.option1.value(), 1);
+        QCOMPARE(f.lblCount.text(), QString::number(files));
+        QVERIFY(tp.msgs().boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(tp.msgs().boxes.size(), 1);
+    QCOMPARE(tp.msgs().boxes.at(0).text, QStringLiteral(" Pas de fichier "));
+    QCOMPARE(tp.msgs().boxes.at(0).style, 0);
+    QCOMPARE(tp.msgs().boxes.at(0).title, QString());
+    QCOMPARE(f.option1.value(), 0);
+    QCOMPARE(f.lblCount.text(), remaining);
+    QVERIFY(f.Command5.enabled());
+    QVERIFY(!f.Command6.enabled());
+    QVERIFY(f.Command1.enabled());
+    // Still idle: a tick moves nothing.
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), selected);
+}
+
+// ---------------------------------------------------------------- back and forward
+
+void tst_navigation::backAndForward_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<int>("fileIndex");   // selected in the file list before the move
+    QTest::addColumn<int>("start");       // selected in the active list before the move
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("index");       // selected in the active list after the move
+    QTest::addColumn<QString>("text4");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("opened");  // "" nothing opened, "!" the open's failure path
+
+    QTest::newRow("Avance with nothing selected") << false << -1 << -1 << true << 0 << "1" << "2" << "f0.txt";
+    QTest::newRow("Avance in the middle") << false << 0 << 0 << true << 1 << "2" << "1" << "f1.txt";
+    QTest::newRow("Avance on the last entry") << false << 2 << 2 << true << 2 << "3" << "0" << "";
+    QTest::newRow("Arriere in the middle") << false << 2 << 2 << false << 1 << "2" << "1" << "f1.txt";
+    QTest::newRow("Arriere on the first entry") << false << 0 << 0 << false << -1 << "0" << "3" << "!";
+    QTest::newRow("results: Avance in the middle") << true << 2 << 0 << true << 1 << "2" << "1" << "r1.txt";
+    // The counters are written from the file list and stay so when the move fails.
+    QTest::newRow("results: Avance on the last entry") << true << 0 << 2 << true << 2 << "1" << "2" << "";
+    QTest::newRow("results: Arriere on the first entry") << true << 1 << 0 << false << -1 << "0" << "3" << "!";
+}
+
+void tst_navigation::backAndForward()
+{
+    QFETCH(bool, results);
+    QFETCH(int, fileIndex);
+    QFETCH(int, start);
+    QFETCH(bool, forward);
+    QFETCH(int, index);
+    QFETCH(QString, text4);
+    QFETCH(QString, remaining);
+    QFETCH(QString, opened);
+    TestProgram tp;
+    writeTexts(tp, kData, names(QStringLiteral("f"), 3));
+    writeTexts(tp, kResults, names(QStringLiteral("r"), 3));
+    ql::Form1& f = startOn(tp, kData);
+    tp.f2().erreurcoche.setValue(1);
+    if (fileIndex >= 0)
+        f.Fichier1.setListIndex(fileIndex);
+    if (results) {
+        showResults(tp, resultPaths(names(QStringLiteral("r"), 3)));
+        if (start >= 0)
+            f.lstFoundFiles.setListIndex(start);
+    }
+    ql::RowList& active = results ? static_cast<ql::RowList&>(f.lstFoundFiles) : f.Fichier1;
+    QCOMPARE(active.listIndex(), start);
+    f.Text1.setText(QStringLiteral("témoin"));
+    f.Txtedit.setText(QStringLiteral("témoin"));
+    f.Command9.setEnabled(true);
+    tp.msgs().boxes.clear();
+
+    (forward ? f.Command8 : f.Command9).click();
+
+    QCOMPARE(active.listIndex(), index);
+    if (results)
+        QCOMPARE(f.Fichier1.listIndex(), fileIndex);
+    QCOMPARE(f.Text4.text(), text4);
+    QCOMPARE(f.lblCount.text(), remaining);
+    QVERIFY(f.Command9.enabled());
+    if (opened.isEmpty()) {
+        QCOMPARE(f.Text1.text(), QStringLiteral("témoin"));
+        QCOMPARE(f.Txtedit.text(), QStringLiteral("témoin"));
+        QVERIFY(tp.msgs().boxes.isEmpty());
+    } else if (opened == QLatin1String("!")) {
+        // Nothing selected: the open operation takes its failure path.
+        QCOMPARE(f.Text1.text(), ql::Form1::banner());
+        QVERIFY(!f.Txtedit.visible());
+        QCOMPARE(qltest::lastMessage(tp.msgs()), kFailure);
+    } else {
+        QVERIFY(f.Txtedit.visible());
+        QCOMPARE(f.Txtedit.text(), content(opened));
+        QVERIFY(tp.msgs().boxes.isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------- stop
+
+void tst_navigation::stopTakesCountersFromFileList_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<int>("fileIndex");
+    QTest::addColumn<QString>("text4");
+    QTest::addColumn<QString>("remaining");
+    // Idle: the flag does not change, so the file list keeps its selection.
+    QTest::newRow("idle, second file selected") << false << false << 1 << "2" << "1";
+    // Running: clearing the flag re-reads the file list, which leaves nothing selected.
+    QTest::newRow("running over the file list") << true << false << -1 << "0" << "3";
+    QTest::newRow("running over the results list") << true << true << 1 << "0" << "3";
+}
+
+void tst_navigation::stopTakesCountersFromFileList()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, results);
+    QFETCH(int, fileIndex);
+    QFETCH(QString, text4);
+    QFETCH(QString, remaining);
+    TestProgram tp;
+    writeTexts(tp, kData, names(QStringLiteral("f"), 3));
+    writeTexts(tp, kResults, names(QStringLiteral("r"), 2));
+    ql::Form1& f = startOn(tp, kData);
+    if (fileIndex >= 0)
+        f.Fichier1.setListIndex(fileIndex);
+    if (results)
+        showResults(tp, resultPaths(names(QStringLiteral("r"), 2)));
+    if (running) {
+        f.Command5.click();
+        f.Timer1.fire();
+        QCOMPARE(f.option1.value(), 1);
+        QVERIFY(f.Txtedit.visible());
+    }
+    f.Commande8.setEnabled(true);
+
+    // "Stop" is enabled only while a scan runs; idle, other commands run it directly.
+    if (running)
+        f.Command6.click();
+    else
+        f.Command6_Click();
+
+    QCOMPARE(f.option1.value(), 0);
+    QCOMPARE(f.Text3.text(), QStringLiteral("3"));
+    QCOMPARE(f.Text4.text(), text4);
+    QCOMPARE(f.lblCount.text(), remaining);
+    QVERIFY(f.Command1.enabled());
+    QVERIFY(!f.Command6.enabled());
+    QVERIFY(f.Command5.enabled());
+    QVERIFY(f.Command9.enabled());
+    QVERIFY(f.Command8.enabled());
+    QVERIFY(!f.Commande8.enabled());
+    if (running) {
+        // The flag's change cleared the viewer.
+        QVERIFY(!f.Txtedit.visible());
+        QVERIFY(!f.dessin1.hasPicture());
+        QVERIFY(!f.Commande6.enabled());
+    } else {
+        QVERIFY(f.Txtedit.visible());
+        QCOMPARE(f.Txtedit.text(), content(QStringLiteral("f1.txt")));
+    }
+    // The results stay on show; only the scan stopped.
+    QCOMPARE(f.image2.visible(), results);
+    const int index = f.Fichier1.listIndex();
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), index);
+}
+
+// ---------------------------------------------------------------- the interval
+
+void tst_navigation::intervalReadAtEveryTick_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("interval");  // -1: the previous interval stays
+    QTest::newRow("plain") << "2500" << 2500;
+    QTest::newRow("blanks inside and around") << "  1 500 ms" << 1500;
+    QTest::newRow("stops at a letter") << "750x" << 750;
+    QTest::newRow("stops at a comma") << "1200,9" << 1200;
+    QTest::newRow("half to even, down") << "1234.5" << 1234;
+    QTest::newRow("half to even, up") << "1235.5" << 1236;
+    QTest::newRow("above a half") << "99.51" << 100;
+    QTest::newRow("exponent") << "2e3" << 2000;
+    QTest::newRow("no number") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("negative") << "-5" << -1;
+    QTest::newRow("beyond the longest period") << "70000" << -1;
+}
+
+void tst_navigation::intervalReadAtEveryTick()
+{
+    QFETCH(QString, text);
+    QFETCH(int, interval);
+    TestProgram tp;
+    tp.mkdir(kData);
+    ql::Form1& f = startOn(tp, kData);
+    tp.f2().Text2.setText(QStringLiteral("4000"));
+    f.Timer1.fire();
+    QCOMPARE(f.Timer1.interval(), 4000);
+    QVERIFY(f.Timer1.running());
+
+    tp.f2().Text2.setText(text);
+    f.Timer1.fire();
+    const int expected = interval < 0 ? 4000 : interval;
+    QCOMPARE(f.Timer1.interval(), expected);
+    // 0 stops the timer.
+    QCOMPARE(f.Timer1.running(), expected != 0);
+    f.Timer1.setInterval(0);
+}
+
+void tst_navigation::changedIntervalTakesEffectAtNextTick()
+{
+    TestProgram tp;
+    writeTexts(tp, kData, names(QStringLiteral("f"), 3));
+    ql::Form1& f = startOn(tp, kData);
+    tp.f2().Text2.setText(QStringLiteral("1000"));
+    f.Command5.click();
+    f.Timer1.fire();
+    QCOMPARE(f.Timer1.interval(), 1000);
+    QCOMPARE(f.Fichier1.listIndex(), 0);
+
+    tp.f2().Text2.setText(QStringLiteral("200"));
+    QCOMPARE(f.Timer1.interval(), 1000);
+    f.Timer1.fire();
+    QCOMPARE(f.Timer1.interval(), 200);
+    QCOMPARE(f.Fichier1.listIndex(), 1);
+    QCOMPARE(f.option1.value(), 1);
+    f.Timer1.setInterval(0);
+}
+
+// ---------------------------------------------------------------- scan and other events
+
+void tst_navigation::reactivationDuringScanMakesOneExtraStep()
+{
+    TestProgram tp;
+    writeTexts(tp, kData, names(QStringLiteral("f"), 4));
+    ql::Form1& f = startOn(tp, kData);
+    tp.program().modalDriver = [](ql::Form& w) { w.hide(); };
+    f.Command5.click();
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), 0);
+
+    // The about box closes: the viewer is activated again and steps at once.
+    tp.program().showAbout();
+    QCOMPARE(f.Fichier1.listIndex(), 1);
+    QCOMPARE(f.Txtedit.text(), content(QStringLiteral("f1.txt")));
+    QCOMPARE(f.option1.value(), 1);
+
+    // Idle: an activation makes no step.
+    f.Command6.click();
+    const int index = f.Fichier1.listIndex();
+    tp.program().showAbout();
+    QCOMPARE(f.Fichier1.listIndex(), index);
+    QVERIFY(!f.Txtedit.visible());
+}
+
+void tst_navigation::scanGoesOnPastAFileThatCannotBeOpened()
+{
+    TestProgram tp;
+    writeTexts(tp, kData, {QStringLiteral("a.txt"), QStringLiteral("c.txt")});
+    tp.write(kData + QStringLiteral("\\b.bmp"), "pas une image");
+    ql::Form1& f = startOn(tp, kData);
+    tp.f2().erreurcoche.setValue(1);
+    f.Command5.click();
+    f.Timer1.fire();
+    QCOMPARE(f.Txtedit.text(), content(QStringLiteral("a.txt")));
+    tp.msgs().boxes.clear();
+
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), 1);
+    QCOMPARE(qltest::lastMessage(tp.msgs()), kFailure);
+    QCOMPARE(f.option1.value(), 1);
+    QCOMPARE(f.lblCount.text(), QStringLiteral("1"));
+
+    f.Timer1.fire();
+    QCOMPARE(f.Txtedit.text(), content(QStringLiteral("c.txt")));
+    QCOMPARE(f.option1.value(), 0);
+}
+
+void tst_navigation::tickAfterUserSelectedLastEntryEndsWithoutOpening()
+{
+    TestProgram tp;
+    writeTexts(tp, kData, names(QStringLiteral("f"), 3));
+    ql::Form1& f = startOn(tp, kData);
+    f.Command5.click();
+    f.Timer1.fire();
+    // The user clicks the last entry meanwhile.
+    f.Fichier1.setListIndex(2);
+    QCOMPARE(f.Txtedit.text(), content(QStringLiteral("f2.txt")));
+    f.Txtedit.setText(QStringLiteral("témoin"));
+
+    f.Timer1.fire();
+    QCOMPARE(f.option1.value(), 0);
+    QCOMPARE(f.Txtedit.text(), QStringLiteral("témoin"));
+    QVERIFY(!f.Txtedit.visible());
+    QCOMPARE(f.lblCount.text(), QStringLiteral("3"));
+    QCOMPARE(f.Text3.text(), QStringLiteral("3"));
+    QCOMPARE(tp.f2().cmdSearch.caption(), QStringLiteral("&chercher"));
+}
+
+// Message boxes that let the timer tick while they are shown, as a real modal box does.
+class TickingBoxes : public ql::MessageBoxes {
+public:
+    int show(const QString& text, int, const QString&) override
+    {
+        texts << text;
+        if (during)
+            during();
+        return 1;
+    }
+    QStringList texts;
+    std::function<void()> during;
+};
+
+void tst_navigation::tickDuringAStepsMessageMakesNoStep()
+{
+    TestProgram tp;
+    writeTexts(tp, kData, {QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")});
+    tp.write(kData + QStringLiteral("\\b.bmp"), "pas une image");
+    ql::Form1& f = startOn(tp, kData);
+    auto boxes = std::make_unique<TickingBoxes>();
+    TickingBoxes& shown = *boxes;
+    tp.sys().messages = std::move(boxes);
+    tp.f2().erreurcoche.setValue(1);
+    f.Command5.click();
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), 0);
+
+    shown.during = [&] { f.Timer1.fire(); };
+    f.Timer1.fire();
+    QCOMPARE(shown.texts, QStringList{kFailure});
+    QCOMPARE(f.Fichier1.listIndex(), 1);
+    QCOMPARE(f.lblCount.text(), QStringLiteral("2"));
+    QCOMPARE(f.option1.value(), 1);
+
+    shown.during = nullptr;
+    f.Timer1.fire();
+    QCOMPARE(f.Fichier1.listIndex(), 2);
+    QCOMPARE(f.Txtedit.text(), content(QStringLiteral("c.txt")));
+}
+
+QTEST_MAIN(tst_navigation)
+#include "tst_navigation.moc"

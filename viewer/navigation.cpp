@@ -1,0 +1,258 @@
+// Navigation through the active list (back and forward) and the automatic scan.
+// Every move only changes a list's selected index: the list's click opens the entry.
+#include "viewer/Form1.h"
+
+#include "dialog/Form2.h"
+#include "platform/services.h"
+
+#include <QSet>
+
+#include <cfenv>
+#include <cmath>
+
+namespace ql {
+
+namespace {
+
+constexpr int ErrTypeMismatch = 13;
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The remaining count as "Scan" reads it: blanks around it, an optional sign, digits and an
+// optional decimal part (the search writes its counts with a leading blank). Anything else is
+// not a number and fails with 13.
+double remainingValue(const QString& text)
+{
+    int i = 0;
+    int end = int(text.size());
+    while (i < end && isBlank(text.at(i)))
+        ++i;
+    while (end > i && isBlank(text.at(end - 1)))
+        --end;
+    const QString s = text.mid(i, end - i);
+    int p = 0;
+    if (p < s.size() && (s.at(p) == QLatin1Char('+') || s.at(p) == QLatin1Char('-')))
+        ++p;
+    int digits = 0;
+    while (p < s.size() && s.at(p).isDigit() && s.at(p).unicode() < 128) {
+        ++p;
+        ++digits;
+    }
+    if (p < s.size() && s.at(p) == QLatin1Char('.')) {
+        ++p;
+        while (p < s.size() && s.at(p).isDigit() && s.at(p).unicode() < 128) {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0 || p != s.size())
+        raise(ErrTypeMismatch, text);
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        raise(ErrOverflow, text);
+    return v;
+}
+
+// Halves go to the even neighbour.
+double roundHalfEven(double v)
+{
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(v);
+    std::fesetround(saved);
+    return r;
+}
+
+// The scan interval's text read as the leading decimal number: blanks anywhere are ignored,
+// reading stops at the first character that cannot belong to the number, no number gives 0.
+double leadingNumber(const QString& text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            s.append(c);
+    const auto digit = [&](int k) { return k < s.size() && s.at(k).unicode() >= '0' && s.at(k).unicode() <= '9'; };
+    int p = 0;
+    if (p < s.size() && (s.at(p) == QLatin1Char('+') || s.at(p) == QLatin1Char('-')))
+        ++p;
+    int digits = 0;
+    while (digit(p)) {
+        ++p;
+        ++digits;
+    }
+    if (p < s.size() && s.at(p) == QLatin1Char('.')) {
+        ++p;
+        while (digit(p)) {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    int end = p;
+    // An exponent belongs to the number only when digits follow it.
+    if (p < s.size() && (s.at(p) == QLatin1Char('e') || s.at(p) == QLatin1Char('E'))) {
+        int q = p + 1;
+        if (q < s.size() && (s.at(q) == QLatin1Char('+') || s.at(q) == QLatin1Char('-')))
+            ++q;
+        if (digit(q)) {
+            while (digit(q))
+                ++q;
+            end = q;
+        }
+    }
+    bool ok = false;
+    const double v = s.left(end).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+// The longest period a timer takes, in milliseconds.
+constexpr double kMaxInterval = 65535;
+
+// Viewers whose scan step is under way. A message box shown by the opening runs a nested
+// event loop in which the timer keeps ticking; such a tick makes no step, so steps never overlap.
+QSet<const Form1*>& stepping()
+{
+    static QSet<const Form1*> forms;
+    return forms;
+}
+
+class StepGuard {
+public:
+    explicit StepGuard(const Form1* f) : f_(f) { stepping().insert(f); }
+    ~StepGuard() { stepping().remove(f_); }
+    StepGuard(const StepGuard&) = delete;
+    StepGuard& operator=(const StepGuard&) = delete;
+
+private:
+    const Form1* f_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- back and forward
+
+void Form1::Command9_Click()
+{
+    Text4.setText(QString::number(Fichier1.listIndex() + 1));
+    recomputeRemaining();
+    defilearriere();
+}
+
+void Form1::Command8_Click()
+{
+    Text4.setText(QString::number(Fichier1.listIndex() + 1));
+    Command9.setEnabled(true);
+    recomputeRemaining();
+    defileavant();
+}
+
+void Form1::defilearriere()
+{
+    // Errors ignored statement by statement: an index the list refuses is skipped.
+    resumeNext([&] {
+        if (image2.visible())
+            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() - 1);
+        else
+            Fichier1.setListIndex(Fichier1.listIndex() - 1);
+    });
+}
+
+void Form1::defileavant()
+{
+    resumeNext([&] {
+        if (image2.visible())
+            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() + 1);
+        else
+            Fichier1.setListIndex(Fichier1.listIndex() + 1);
+    });
+}
+
+// ---------------------------------------------------------------- the scan
+
+void Form1::Command5_Click()
+{
+    // A remaining count that is not a number cannot tell what is left to show: it counts as 0.
+    double remaining = 0;
+    resumeNext([&] { remaining = remainingValue(lblCount.text()); });
+    if (remaining == 0) {
+        sys.msgBox(QStringLiteral(" Pas de fichier "), 0);
+        return;
+    }
+    option1.setValue(1);
+    lblCount.setText(QString::number(image2.visible() ? lstFoundFiles.listCount() : Fichier1.listCount()));
+    Command1.setEnabled(false);
+    Command6.setEnabled(true);
+    Command6.setFocus();
+    Command5.setEnabled(false);
+    Command9.setEnabled(false);
+    Command8.setEnabled(false);
+    Commande4.setEnabled(false);
+}
+
+void Form1::Timer1_Timer()
+{
+    // The interval is read again at every tick. A value the timer cannot take (negative, or
+    // beyond its longest period) leaves the interval as it was.
+    const double ms = roundHalfEven(leadingNumber(dialog().Text2.text()));
+    if (ms >= 0 && ms <= kMaxInterval)
+        Timer1.setInterval(int(ms));
+    if (option1.value() == 1)
+        defilescan();
+}
+
+void Form1::defilescan()
+{
+    // Errors ignored statement by statement, as in defileavant.
+    if (option1.value() != 1 || stepping().contains(this))
+        return;
+    const StepGuard guard(this);
+    // The list's click recomputes the counters and opens the entry, inside this statement.
+    resumeNext([&] {
+        if (image2.visible())
+            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() + 1);
+        else
+            Fichier1.setListIndex(Fichier1.listIndex() + 1);
+    });
+    resumeNext([&] { recomputeRemaining(); });
+    if (lblCount.text() != QLatin1String("0"))
+        return;
+    // End of the list.
+    resumeNext([&] { option1.setValue(0); });
+    resumeNext([&] { dialog().ResetSearch(); });
+    resumeNext([&] { lblCount.setText(Text3.text()); });
+}
+
+void Form1::Command6_Click()
+{
+    option1.setValue(0);
+    // The counters come from the file list, whichever list is active.
+    Text3.setText(QString::number(Fichier1.listCount()));
+    Text4.setText(QString::number(Fichier1.listIndex() + 1));
+    recomputeRemaining();
+    Command1.setEnabled(true);
+    Command6.setEnabled(false);
+    Command5.setEnabled(true);
+    Command9.setEnabled(true);
+    Command8.setEnabled(true);
+    Commande8.setEnabled(false);
+}
+
+void Form1::Option1_Click()
+{
+    Commande6.setEnabled(false);
+    if (option1.value() == 1)
+        return;
+    dessin1.clearPicture();
+    Txtedit.setVisible(false);
+    lblCount.setText(QString::number(Fichier1.listCount()));
+    // A folder that vanished meanwhile keeps the list as it was.
+    resumeNext([&] { Fichier1.refresh(); });
+}
+
+} // namespace ql

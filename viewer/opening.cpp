@@ -1,0 +1,281 @@
+// Opening a file: the two list clicks and the open operation, which decides from the last three
+// characters of the name alone whether the file is shown as text, shown as a picture, handed to
+// the word processor or handed to a player.
+#include "viewer/Form1.h"
+
+#include "dialog/Form2.h"
+#include "platform/textcodec.h"
+#include "viewer/Program.h"
+
+#include <iterator>
+
+namespace ql {
+
+// 18 MiB: a text of that size takes about a second to show in the text view (bench_open
+// --text-scaling). A larger file (a film, a disk image: every unknown extension comes to the
+// text view) takes the failure path instead of filling the memory and freezing the window.
+qint64 Form1::textViewLimit = 18LL * 1024 * 1024;
+
+namespace {
+
+const QString kWrite = QStringLiteral("WRITE");
+const QString kMplayer2 = QStringLiteral("c:\\Program Files\\Windows Media Player\\MPLAYER2");
+const QString kMplayer = QStringLiteral("C:\\WINDOWS\\MPLAYER");
+const QString kMoviePlayer = QStringLiteral("c:\\Program Files\\QuickTime\\MoviePlayer");
+const QString kCdPlayer = QStringLiteral("C:\\WINDOWS\\CDPLAYER");
+
+enum class Outcome { Text, WriteStep, WriteThenStep, Picture, ByPreference, QuickTime, CdPlayer };
+enum class Editor { Untouched, Enable, IfPsp };
+
+struct Row {
+    const char* key;
+    Outcome outcome;
+    Editor editor;
+};
+
+// Tried in this order; the first equal key decides.
+constexpr Row kRows[] = {
+    {"TXT", Outcome::Text, Editor::Untouched},
+    {"CFG", Outcome::Text, Editor::Untouched},
+    {"BAT", Outcome::Text, Editor::Untouched},
+    {"DAT", Outcome::Text, Editor::Untouched},
+    {"INI", Outcome::Text, Editor::Untouched},
+    {"INF", Outcome::Text, Editor::Untouched},
+    {"SYS", Outcome::Text, Editor::Untouched},
+    {"DOC", Outcome::WriteStep, Editor::Untouched},
+    {"WRI", Outcome::WriteThenStep, Editor::Untouched},
+    {"BMP", Outcome::Picture, Editor::Enable},
+    {"WMF", Outcome::Picture, Editor::IfPsp},
+    {"ICO", Outcome::Picture, Editor::Untouched},
+    {"JPG", Outcome::Picture, Editor::IfPsp},
+    {"GIF", Outcome::Picture, Editor::IfPsp},
+    {"WAV", Outcome::ByPreference, Editor::Untouched},
+    {"MID", Outcome::ByPreference, Editor::Untouched},
+    {"AVI", Outcome::ByPreference, Editor::Untouched},
+    {"MOV", Outcome::QuickTime, Editor::Untouched},
+    {"AIF", Outcome::ByPreference, Editor::Untouched},
+    {"WMV", Outcome::ByPreference, Editor::Untouched},
+    {"RMI", Outcome::ByPreference, Editor::Untouched},
+    {"MPG", Outcome::ByPreference, Editor::Untouched},
+    {"ASF", Outcome::ByPreference, Editor::Untouched},
+    {".QT", Outcome::QuickTime, Editor::Untouched},
+    {"M1V", Outcome::ByPreference, Editor::Untouched},
+    {"MP2", Outcome::ByPreference, Editor::Untouched},
+    {"PEG", Outcome::ByPreference, Editor::Untouched},
+    {"IDI", Outcome::ByPreference, Editor::Untouched},
+    {".WM", Outcome::ByPreference, Editor::Untouched},
+    {"WMA", Outcome::ByPreference, Editor::Untouched},
+    {"SND", Outcome::ByPreference, Editor::Untouched},
+    {".AU", Outcome::ByPreference, Editor::Untouched},
+    {"IFC", Outcome::ByPreference, Editor::Untouched},
+    {"IFF", Outcome::ByPreference, Editor::Untouched},
+    {"ASX", Outcome::ByPreference, Editor::Untouched},
+    {"WAX", Outcome::ByPreference, Editor::Untouched},
+    {"M3U", Outcome::ByPreference, Editor::Untouched},
+    {"MVX", Outcome::ByPreference, Editor::Untouched},
+    {"MP3", Outcome::ByPreference, Editor::Untouched},
+    {"CDA", Outcome::CdPlayer, Editor::Untouched},
+};
+static_assert(std::size(kRows) == 40);
+
+// The last three characters of the name (all of a shorter one), blanks trimmed, in capitals.
+QString extensionKey(const QString& selection)
+{
+    return selection.right(3).trimmed().toUpper();
+}
+
+// The busy pointer goes off on every way out of the open operation, whatever leaves it.
+struct PointerOff {
+    Services& sys;
+    ~PointerOff() { sys.setMousePointer(0); }
+};
+
+} // namespace
+
+void Form1::Fichier1_Click()
+{
+    Text3.setText(QString::number(Fichier1.listCount()));
+    Text4.setText(QString::number(Fichier1.listIndex() + 1));
+    recomputeRemaining();
+    Command9.setEnabled(true);
+    Command8.setEnabled(true);
+    VScroll1.setVisible(false);
+    HScroll1.setVisible(false);
+    ouvertureplus();
+}
+
+void Form1::lstFoundFiles_Click()
+{
+    Text4.setText(QString::number(lstFoundFiles.listIndex() + 1));
+    recomputeRemaining();
+    Command9.setEnabled(true);
+    Command8.setEnabled(true);
+    VScroll1.setVisible(false);
+    HScroll1.setVisible(false);
+    ouvertureplus();
+}
+
+void Form1::ouvertureplus()
+{
+    Commande6.setEnabled(false);
+    PointerOff pointerOff{sys};
+    try {
+        Form2& d = dialog();
+        sys.fs.chDrive(d.lecteur1.drive());
+        sys.fs.chDir(d.répertoire1.path());
+        picture2.clearPicture();
+        sys.setMousePointer(11);
+        dessin1.clearPicture();
+        Txtedit.setVisible(false);
+        const QString selection = currentSelection();
+        const qint64 length = sys.fs.fileLen(selection);
+        Text1.setText(selection + QStringLiteral(" : ") + QString::number(length) + QStringLiteral(" octets."));
+
+        const QString key = extensionKey(selection);
+        const Row* row = nullptr;
+        for (const Row& r : kRows) {
+            if (key == QLatin1String(r.key)) {
+                row = &r;
+                break;
+            }
+        }
+        if (!row) {
+            writeStep();
+            return;
+        }
+        switch (row->editor) {
+        case Editor::Untouched: break;
+        case Editor::Enable: Commande6.setEnabled(true); break;
+        case Editor::IfPsp: Commande6.setEnabled(d.imagepsp.value()); break;
+        }
+        switch (row->outcome) {
+        case Outcome::Text: showAsText(); break;
+        case Outcome::WriteStep: writeStep(); break;
+        case Outcome::WriteThenStep:
+            sys.shell(kWrite, selection, 1);
+            writeStep();
+            break;
+        case Outcome::Picture: showPicture(); break;
+        case Outcome::ByPreference: launchByPreference(); break;
+        case Outcome::QuickTime: launchQuickTime(); break;
+        case Outcome::CdPlayer: launchCdPlayer(); break;
+        }
+    } catch (const PlatformError&) {
+        openFailed();
+    }
+}
+
+void Form1::showAsText()
+{
+    fermepleinecran();
+    Commande6.setEnabled(true);
+    Commande4.setEnabled(false);
+    Commande8.setEnabled(true);
+    desactiver();
+    // The whole file, character 26 included; a file over the limit fails before it is read.
+    TextBox::Encoding used = TextBox::Encoding::Utf8;
+    QString text;
+    {
+        const QByteArray bytes = sys.fs.readAll(currentSelection(), textViewLimit);
+        text = decodeText(bytes, &used);
+    }  // the bytes go before the view builds its document
+    Txtedit.encoding = used;
+    Txtedit.setText(text);
+    Commande1.setEnabled(true);
+    sys.setMousePointer(0);
+}
+
+void Form1::verifst()
+{
+    if (Check1.value() == 1) {
+        dessin1.setStretch(true);
+        dessin1.setHeight(cadre2.height());
+        dessin1.setWidth(cadre2.width());
+    } else {
+        dessin1.setStretch(false);
+    }
+}
+
+void Form1::showPicture()
+{
+    Command10.setEnabled(true);
+    if (diapl.value() == 1) {
+        Txtedit.setVisible(false);
+        pleinecran();
+        sys.setMousePointer(0);
+        return;
+    }
+    dessin1.setVisible(true);
+    Commande1.setEnabled(true);
+    Commande4.setEnabled(true);
+    Commande8.setEnabled(true);
+    verifst();
+    dessin1.setPicture(sys.loadPicture(currentSelection()));
+    dessin1.setTop((cadre2.height() - dessin1.height()) / 2);
+    dessin1.setLeft((cadre2.width() - dessin1.width()) / 2);
+    sys.setMousePointer(0);
+}
+
+void Form1::writeStep()
+{
+    if (dialog().Check1.value() == 0) {
+        showAsText();
+        return;
+    }
+    sys.shell(kWrite, currentSelection(), 1);
+    sys.setMousePointer(0);
+}
+
+void Form1::launchPlayer(const QString& program)
+{
+    setCaption(kAppTitle);
+    setWindowState(1);
+    // The selection goes to the player as its one argument, never through a shell.
+    sys.shell(program, currentSelection(), 1);
+}
+
+void Form1::launchByPreference()
+{
+    Form2& d = dialog();
+    if (d.Option2.value()) {
+        launchPlayer(kMplayer2);
+        sys.setMousePointer(0);
+    }
+    if (d.Option1.value()) {
+        launchPlayer(kMplayer);
+        sys.setMousePointer(0);
+    }
+}
+
+void Form1::launchQuickTime()
+{
+    if (dialog().option3.value() == 1)
+        launchPlayer(kMoviePlayer);
+    else
+        sys.msgBox(QStringLiteral("(c:\\Program Files\\QuickTime\\MoviePlayer.exe) n'est pas installé"), 0);
+    sys.setMousePointer(0);
+}
+
+void Form1::launchCdPlayer()
+{
+    launchPlayer(kCdPlayer);
+    sys.setMousePointer(0);
+}
+
+void Form1::openFailed()
+{
+    Commande6.setEnabled(false);
+    Commande1.setEnabled(false);
+    Command1.setEnabled(true);
+    promo();
+    activer();
+    Commande8.setEnabled(false);
+    sys.setMousePointer(0);
+    Command10.setEnabled(false);
+    if (dialog().erreurcoche.value() == 0)
+        return;
+    sys.msgBox(QStringLiteral("Quelmar n'est pas autorisé a ouvrir ce fichier, Essayer un autre type !"), 0);
+    Command10.setEnabled(false);
+}
+
+} // namespace ql

@@ -1,0 +1,29 @@
+// The selection command: opens the dialog where drive, folder and file type are chosen.
+#include "viewer/Form1.h"
+
+#include "dialog/Form2.h"
+#include "platform/services.h"
+
+namespace ql {
+
+void Form1::Command1_Click()
+{
+    Command6_Click();
+    Form2& d = dialog();
+    if (d.cmdSearch.caption() == QLatin1String("Recher.")) {
+        sys.msgBox(QStringLiteral(" Vous devez attendre la fin du traitement > Recherche < "), 0);
+        return;
+    }
+    if (d.cmdSearch.caption() == QLatin1String("&Initialiser")) {
+        d.ResetSearch();
+    } else {
+        Txtedit.setVisible(false);
+        dessin1.clearPicture();
+    }
+    lblCount.setText(QStringLiteral("0"));
+    promo();
+    // Returns once the dialog is hidden; the activation then follows its drive and folder.
+    d.showModal();
+}
+
+} // namespace ql
