@@ -1,0 +1,39 @@
+# Installed layout: the program's own folder (lib/quelmar) holds the executable and pubm.bmp;
+# bin/quelmar is a link to it, and the program finds its real folder through the link.
+include(GNUInstallDirs)
+set(QUELMAR_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/quelmar)
+
+install(TARGETS quelmar RUNTIME DESTINATION ${QUELMAR_PROGRAM_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/pubm.bmp DESTINATION ${QUELMAR_PROGRAM_DIR})
+install(CODE "
+  set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${_bin}\")
+  file(CREATE_LINK ../${QUELMAR_PROGRAM_DIR}/quelmar \"\${_bin}/quelmar\" SYMBOLIC)
+")
+install(FILES data/org.quelmar.Quelmar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/org.quelmar.Quelmar.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(_side 16 32 48 64 128 256)
+  install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_side}x${_side}/apps
+    RENAME org.quelmar.Quelmar.png)
+endforeach()
+install(FILES assets/quelmar.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME org.quelmar.Quelmar.svg)
+install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quelmar)
+set(CPACK_PACKAGE_VENDOR "Quelmar")
+set(CPACK_PACKAGE_CONTACT "Quelmar <quelmar@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "File viewer, browser and searcher with a French interface")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_LICENSE GPL-3.0-or-later)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beyond the libraries it links: the X11 platform plugin, the JPEG/GIF/ICO readers and the fonts
+# the windows name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6gui6, fonts-dejavu-core, fonts-liberation2, fonts-urw-base35")
+include(CPack)
