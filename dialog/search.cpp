@@ -8,7 +8,6 @@
 #include "viewer/Program.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -61,21 +60,14 @@ QString withSignPlace(long long n)
 // descent) is not entered again, so no tree is searched forever.
 class Visited {
 public:
-    // False when the folder was entered already. A folder that cannot be examined is let through:
-    // opening it fails and the descent reports it.
+    // Marks the folder as entered; false when it was already. A folder that cannot be examined
+    // counts as new: opening it fails and the descent reports it.
     bool enter(const QString& nativePath)
     {
         struct stat st {};
-        if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(FileSystem::encodeName(nativePath).constData(), &st) != 0)
             return true;
         return seen_.insert({quint64(st.st_dev), quint64(st.st_ino)}).second;
-    }
-    bool seen(const QString& nativePath) const
-    {
-        struct stat st {};
-        if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
-            return false;
-        return seen_.count({quint64(st.st_dev), quint64(st.st_ino)}) != 0;
     }
 
 private:
@@ -122,7 +114,12 @@ public:
                 dialog_.Image2.setPicture(frames_.at(frame_));
                 sinceFrame_.restart();
             }
+            // Painted now, at once: a later update request would find the updates held again.
             allow();
+            for (QWidget* w : windows_)
+                if (w && w->isVisible())
+                    w->repaint();
+            hold();
             sincePaint_.restart();
         }
         sys.doEvents();
@@ -192,10 +189,12 @@ void Form2::cmdSearch_Click()
     v.Commande3.setCaption(QStringLiteral("? !"));
     resumeNext([&] { v.Fichier1.setPattern(ListeModifiable1.text()); });
     {
-        Pacer p(*this);
-        pacer = &p;
+        struct Scope {
+            Pacer p;
+            explicit Scope(Form2& d) : p(d) { pacer = &p; }
+            ~Scope() { pacer = nullptr; }
+        } paced(*this);
         DirDiver(répertoire1.path(), QString());
-        pacer = nullptr;
     }
     // The folder list may stand on a folder that vanished meanwhile: the file list then keeps
     // its folder, and the search still ends.
@@ -239,17 +238,22 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
 
     Form1& v = viewer();
     try {
-        visited->enter(sys.fs.toNative(NewPath));
+        // Each level marks the sub-folders it enters; the start folder marks itself.
+        if (own)
+            visited->enter(sys.fs.toNative(NewPath));
         int k = répertoire1.listCount();
         while (k > 0) {
             const QString previous = répertoire1.path();
-            répertoire1.setPath(NewPath);
+            // Opened again when a deeper level (or the user meanwhile) left the list elsewhere;
+            // already open, opening it once more would read and show the very same entries.
+            if (previous != NewPath)
+                répertoire1.setPath(NewPath);
             if (répertoire1.listCount() >= 1) {
                 const QString sub = répertoire1.list(k - 1);
                 // The list shrank since it was counted: its entry is gone.
                 if (sub.isEmpty())
                     raise(ErrPathNotFound, NewPath);
-                if (!visited->seen(sys.fs.toNative(sub))) {
+                if (visited->enter(sys.fs.toNative(sub))) {
                     répertoire1.setPath(sub);
                     result = DirDiver(répertoire1.path(), previous);
                 }
@@ -262,12 +266,27 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
         if (v.Fichier1.listCount() >= 1) {
             const QString folder = répertoire1.path();
             const QString prefix = folder.size() <= 3 ? folder : folder + QLatin1Char('\\');
-            const int n = v.Fichier1.listCount();
-            for (int i = 0; i < n; ++i) {
-                v.lstFoundFiles.addItem(prefix + v.Fichier1.list(i));
-                v.lblCount.setText(withSignPlace(counterValue(v.lblCount.text()) + 1));
+            // Each entry listed counts one more. Nothing runs between two entries of a folder,
+            // so the two counters are written once, after its last entry listed (also when the
+            // list fills on the way).
+            const long long before = counterValue(v.lblCount.text());
+            int listed = 0;
+            const auto writeCounters = [&] {
+                v.lblCount.setText(withSignPlace(before + listed));
                 v.Text3.setText(v.lblCount.text());
+            };
+            const int n = v.Fichier1.listCount();
+            try {
+                for (int i = 0; i < n; ++i) {
+                    v.lstFoundFiles.addItem(prefix + v.Fichier1.list(i));
+                    ++listed;
+                }
+            } catch (const PlatformError&) {
+                if (listed > 0)
+                    writeCounters();
+                throw;
             }
+            writeCounters();
             Label6.setCaption(v.lblCount.text() + kFound);
         }
 

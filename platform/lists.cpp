@@ -52,12 +52,21 @@ public:
     {
         rebuild_ = std::move(build);
         appends_.clear();
+        // The window's update request comes before any of its widgets paints: rows are built
+        // there, never in the middle of a paint.
+        QWidget* w = window();
+        if (w != watched_) {
+            if (watched_)
+                watched_->removeEventFilter(this);
+            w->installEventFilter(this);
+            watched_ = w;
+        }
         if (!scheduled_) {
             scheduled_ = true;
             QMetaObject::invokeMethod(this, [this] {
                 scheduled_ = false;
-                // A window that does not paint (a search holds its updates) shows the rows
-                // at its next paint.
+                // A window that does not paint (a search holds its updates) gets the rows
+                // at its next update request.
                 if (window()->updatesEnabled())
                     flush();
             }, Qt::QueuedConnection);
@@ -100,6 +109,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest && o == watched_)
+            flush();
+        return false;
+    }
     bool event(QEvent* e) override
     {
         // Not for the view's own timers and queued calls (a layout after each batch would
@@ -158,6 +173,7 @@ protected:
     }
 
 private:
+    QPointer<QWidget> watched_;
     std::function<void()> rebuild_;
     QStringList appends_;
     QBasicTimer appendTimer_;

@@ -1,0 +1,260 @@
+// The search of a large folder tree through the dialog's controls, as a user's click runs it,
+// against `find ROOT -iname '*.bmp'` over the same tree in the same run.
+//
+// Tree (under /tmp): about 10,000 folders and 100,000 files, among them one folder of 5,000
+// sub-folders and one folder of 20,000 files; one name in four ends in .bmp or .BMP.
+// Run under a display (xvfb-run -a bench_search) or with QT_QPA_PLATFORM=offscreen.
+// Options: --runs N (default 5), --keep (leave the tree in place), --fresh (search at once,
+// while the folders just made are too young for their listings to be kept).
+#include "dialog/Form2.h"
+#include "platform/msgbox.h"
+#include "platform/services.h"
+#include "viewer/Form1.h"
+#include "viewer/Program.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int files = 0;
+int folders = 0;
+int matches = 0;
+
+void folder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0755) != 0) {
+        std::perror(path.constData());
+        std::exit(2);
+    }
+    ++folders;
+}
+
+// `n` empty files; every fourth one a picture, half of those with an upper-case extension.
+void fill(const QByteArray& dir, int n)
+{
+    static const char* const kinds[] = {".txt", ".jpg", ".dat", ".bmp", ".ini", ".gif", ".doc", ".BMP"};
+    for (int i = 0; i < n; ++i) {
+        const int k = (i + files) % 8;
+        const QByteArray name = dir + "/file" + QByteArray::number(i) + kinds[k];
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror(name.constData());
+            std::exit(2);
+        }
+        ::close(fd);
+        if (k == 3 || k == 7)
+            ++matches;
+    }
+    files += n;
+}
+
+void buildTree(const QByteArray& root)
+{
+    folder(root);
+    // One folder of 5,000 sub-folders, each with 8 files.
+    folder(root + "/large");
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray d = root + "/large/sub" + QByteArray::number(i);
+        folder(d);
+        fill(d, 8);
+    }
+    // One folder of 20,000 files.
+    folder(root + "/many");
+    fill(root + "/many", 20000);
+    // A deeper tree: 50 x 10 x 10 folders, 8 files in each innermost one, 2 in the others.
+    for (int a = 0; a < 50; ++a) {
+        const QByteArray da = root + "/branch" + QByteArray::number(a);
+        folder(da);
+        fill(da, 2);
+        for (int b = 0; b < 10; ++b) {
+            const QByteArray db = da + "/twig" + QByteArray::number(b);
+            folder(db);
+            fill(db, 2);
+            for (int c = 0; c < 10; ++c) {
+                const QByteArray dc = db + "/leaf" + QByteArray::number(c);
+                folder(dc);
+                fill(dc, 7);
+            }
+        }
+    }
+    fill(root, 10);
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// Seconds taken by find over the tree; `found` gets the number of lines it printed.
+double runFind(const QString& root, int* found)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.bmp")});
+    p.waitForFinished(-1);
+    const QByteArray out = p.readAllStandardOutput();
+    const double s = t.nsecsElapsed() / 1e9;
+    if (found)
+        *found = int(out.count('\n'));
+    return s;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+long peakRssKb()
+{
+    rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int runs = 5;
+    bool keep = false;
+    bool fresh = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--keep"))
+            keep = true;
+        else if (args.at(i) == QLatin1String("--fresh"))
+            fresh = true;
+    }
+
+    QTemporaryDir base(QStringLiteral("/tmp/quelmar-bench-XXXXXX"));
+    base.setAutoRemove(!keep);
+    const QString root = base.path() + QStringLiteral("/tree");
+    QElapsedTimer built;
+    built.start();
+    buildTree(QFile::encodeName(root));
+    std::printf("tree: %s, %d folders, %d files, %d matches (built in %.1f s)\n", qPrintable(root), folders, files,
+            matches, built.elapsed() / 1000.0);
+    // A tree at rest, as a user's tree is: folders changed in the last two seconds are read again
+    // at every opening (their listings are not kept).
+    if (!fresh)
+        QThread::msleep(2500);
+
+    auto* msgs = new ql::MessageRecorder;
+    auto services = std::make_unique<ql::Services>(
+            ql::FileSystem({ql::DriveInfo{QLatin1Char('C'), base.path(), QString()}}), std::unique_ptr<ql::MessageBoxes>(msgs));
+    ql::Program program(std::move(services), base.path());
+    program.onEnd = [] {};
+    program.start();
+    ql::Form1& v = program.form1();
+    ql::Form2& d = program.form2();
+
+    PaintCounter painted;
+    app.installEventFilter(&painted);
+
+    // One search as the user makes it: the dialog open on the tree, "*.bmp" typed, a click on
+    // "Chercher". Answers the seconds from the click to the end of the search.
+    auto search = [&](bool coldListings) {
+        if (d.cmdSearch.caption() == QLatin1String("&Initialiser"))
+            d.ResetSearch();
+        d.répertoire1.setPath(QStringLiteral("C:\\tree"));
+        d.ListeModifiable1.userType(QStringLiteral("*.bmp"));
+        d.show();
+        app.processEvents();
+        if (coldListings)
+            ql::DirListBox::clearCache();
+        painted.paints = 0;
+        QElapsedTimer t;
+        t.start();
+        d.cmdSearch.click();
+        return t.nsecsElapsed() / 1e9;
+    };
+
+    // The floor set by the platform's listings: every folder's sub-folders and files read once.
+    auto listAll = [&] {
+        QElapsedTimer t;
+        t.start();
+        QStringList todo{QStringLiteral("C:\\tree")};
+        while (!todo.isEmpty()) {
+            const QString f = todo.takeLast();
+            for (const QString& sub : program.sys.fs.subFolders(f))
+                todo.append(f + QLatin1Char('\\') + sub);
+            program.sys.fs.files(f);
+        }
+        return t.nsecsElapsed() / 1e9;
+    };
+
+    int found = 0;
+    runFind(root, &found);  // warms the kernel's caches for both
+    QList<double> findTimes, coldTimes, warmTimes, listTimes;
+    double paintsPerSecond = 0;
+    for (int r = 0; r < runs; ++r) {
+        findTimes.append(runFind(root, nullptr));
+        listTimes.append(listAll());
+        coldTimes.append(search(true));
+        paintsPerSecond = painted.paints / coldTimes.last();
+        if (v.lstFoundFiles.listCount() != found || !msgs->boxes.isEmpty()) {
+            std::printf("MISMATCH: search listed %d, find %d, %d message(s)\n", v.lstFoundFiles.listCount(), found,
+                    int(msgs->boxes.size()));
+            return 1;
+        }
+        warmTimes.append(search(false));
+    }
+    const double f = median(findTimes), c = median(coldTimes), w = median(warmTimes);
+    std::printf("find -iname '*.bmp': %.3f s (%d found)\n", f, found);
+    std::printf("listing every folder once through the file system layer: %.3f s  ratio %.2f x find\n",
+            median(listTimes), median(listTimes) / f);
+    std::printf("search, listings read afresh: %.3f s  ratio %.2f x find\n", c, c / f);
+    std::printf("search, listings kept from the previous run: %.3f s  ratio %.2f x find\n", w, w / f);
+    std::printf("paint events during a search: %.0f per second; peak memory %ld MB\n", paintsPerSecond,
+            peakRssKb() / 1024);
+    // What one entry of the results list costs, for its capacity: 200,000 full paths of about
+    // 60 characters, shown in a list on screen.
+    {
+        ql::ListBox list;
+        QWidget holder;
+        list.place(&holder, 0, 0, 3000, 1500);
+        holder.show();
+        app.processEvents();
+        const long before = residentKb();
+        const QString stem = QStringLiteral("C:\\home\\alice\\Images\\vacances 2019\\appareil\\photo_");
+        for (int i = 0; i < 200000; ++i)
+            list.addItem(stem + QString::number(i) + QStringLiteral(".bmp"));
+        QThread::msleep(60);
+        app.processEvents();
+        const long after = residentKb();
+        std::printf("results list: about %.0f bytes per entry of %d characters\n", (after - before) * 1024.0 / 200000,
+                int(stem.size()) + 10);
+    }
+    return 0;
+}
