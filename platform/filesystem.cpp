@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <new>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +218,44 @@ bool isVirtualMount(const Mount& m)
     if (kinds.contains(m.type))
         return true;
     return m.type == "tmpfs" && (m.point == "/sys" || m.point.startsWith("/sys/"));
+}
+
+// The virtual mount points, read again only when the kernel says the mount table changed: a
+// descent lists thousands of folders, and parsing the table for each cost most of the listing.
+const QList<Mount>& virtualMounts()
+{
+    static int fd = -1;
+    static bool loaded = false;
+    static QList<Mount> cache;
+    if (fd < 0)
+        fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    bool stale = !loaded || fd < 0;
+    if (!stale) {
+        pollfd p{fd, POLLPRI, 0};
+        stale = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+    }
+    if (!stale)
+        return cache;
+    QByteArray table;
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            table.append(buf, n);
+        }
+    } else {
+        table = readProcFile("/proc/self/mounts");
+    }
+    cache.clear();
+    for (const Mount& m : parseMounts(table))
+        if (isVirtualMount(m))
+            cache.append(m);
+    loaded = true;
+    return cache;
 }
 
 bool isUnder(const QByteArray& path, const QByteArray& root)
@@ -835,8 +874,8 @@ QStringList FileSystem::subFolders(const QString& folder) const
     // Mount points of virtual file systems directly inside this folder are not folders.
     QSet<QByteArray> hidden;
     const QByteArray prefix = native.endsWith('/') ? native : native + '/';
-    for (const Mount& m : parseMounts(readProcFile("/proc/self/mounts"))) {
-        if (isVirtualMount(m) && m.point.startsWith(prefix) && m.point.indexOf('/', prefix.size()) < 0)
+    for (const Mount& m : virtualMounts()) {
+        if (m.point.startsWith(prefix) && m.point.indexOf('/', prefix.size()) < 0)
             hidden.insert(m.point.mid(prefix.size()));
     }
     if (native == "/" && drive->nativeRoot == u"/") {

@@ -61,6 +61,9 @@ void Form1::build()
 
     image2.place(me, 3240, 5310, 3315, 1095);
     lstFoundFiles.place(image2, 0, 0, 3225, 1035);
+    // About 400 bytes an entry: a million results (some 400 MB) serve real trees and stop a
+    // runaway search well before the machine runs out of memory.
+    lstFoundFiles.capacity = 1'000'000;
     lstFoundFiles.setForeColor(0x00000000);
     image2.setVisible(false);
 
