@@ -1,6 +1,7 @@
 // The tab "Paramètres": the scan interval, the .doc switch, and the choice of the external
 // player and picture editor, each checked against the program's default installation path.
 #include "dialog/Form2.h"
+#include "viewer/texts.h"
 
 #include "platform/services.h"
 
@@ -8,8 +9,6 @@ namespace ql {
 
 namespace {
 
-const QString kCR = QStringLiteral("\r");
-const QString kBlankLine = QStringLiteral("\n\r\n\r");
 
 // Files tested when the user picks a program, and by the detection at creation.
 const QString kMplayer = QStringLiteral("C:\\WINDOWS\\MPLAYER.EXE");

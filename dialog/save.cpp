@@ -1,5 +1,6 @@
 // Save under another name, the dialog's side: the save and cancel buttons of the save frame.
 #include "dialog/Form2.h"
+#include "viewer/texts.h"
 
 #include "platform/textcodec.h"
 #include "viewer/Form1.h"
@@ -66,7 +67,7 @@ void Form2::enreg_Click()
     if (exists) {
         const QString question = QStringLiteral(" Ce fichier existe déja ! ") + u'\r'
                                  + QStringLiteral(" Vous allez ECRASER < ") + found + QStringLiteral(" >")
-                                 + QStringLiteral("\n\r\n\r") + QStringLiteral(" Voulez vous continuer ? ");
+                                 + kBlankLine + QStringLiteral(" Voulez vous continuer ? ");
         if (sys.msgBox(question, 276, QStringLiteral(" Enregistrement de fichier ?")) != 6) {
             cmdSearch.setEnabled(true);
             return;

@@ -1,6 +1,7 @@
 // The search of a folder tree for one file type: the search button and its state held in its
 // caption, the descent through the folders, and the reset back to plain browsing.
 #include "dialog/Form2.h"
+#include "viewer/texts.h"
 
 #include "platform/artwork.h"
 #include "platform/services.h"
@@ -19,35 +20,14 @@ namespace ql {
 
 namespace {
 
-const QString kRunning = QStringLiteral("Recher.");
-const QString kResults = QStringLiteral("&Initialiser");
 const QString kIdle = QStringLiteral("&chercher");
 const QString kClose = QStringLiteral("&FERMER");
-const QString kWait = QStringLiteral(" Vous devez attendre la fin du traitement > Recherche < ");
 const QString kListFull = QStringLiteral("La zone de liste est remplie. Recherche abandonnée...");
 const QString kCannotOpen = QStringLiteral(" Trie fichier: Ouverture impossible ");
 const QString kFound = QStringLiteral(" trouvé(s)");
 
 constexpr quint32 kPaleCyan = 0x00FFFFC0;
 constexpr quint32 kGrey = 0x00C0C0C0;
-
-// A counter's text as a number: blanks, an optional sign, then the digits up to the first other
-// character (a text without digits reads as 0).
-long long counterValue(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
-    long long v = 0;
-    for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9'; ++i)
-        if (v < 1'000'000'000'000'000LL)
-            v = v * 10 + (t[i].unicode() - u'0');
-    return negative ? -v : v;
-}
 
 // A number as the counters of the search show it: a blank where a sign would stand.
 QString withSignPlace(long long n)
@@ -160,8 +140,8 @@ Pacer* pacer = nullptr;
 void Form2::cmdSearch_Click()
 {
     Form1& v = viewer();
-    if (cmdSearch.caption() == kRunning) {
-        sys.msgBox(kWait, 0);
+    if (cmdSearch.caption() == kSearchRunning) {
+        sys.msgBox(kWaitForSearch, 0);
         return;
     }
     detectetype();
@@ -170,7 +150,7 @@ void Form2::cmdSearch_Click()
     v.Commande1.setEnabled(false);
     nom.setText(QString());
     v.lblCount.setText(QStringLiteral("0"));
-    if (cmdSearch.caption() == kResults) {
+    if (cmdSearch.caption() == kSearchResults) {
         ResetSearch();
         return;
     }
@@ -184,7 +164,7 @@ void Form2::cmdSearch_Click()
 
     Frame1.setVisible(true);
     v.image2.setVisible(true);
-    cmdSearch.setCaption(kRunning);
+    cmdSearch.setCaption(kSearchRunning);
     v.Commande3.setBackColor(kPaleCyan);
     v.Commande3.setCaption(QStringLiteral("? !"));
     resumeNext([&] { v.Fichier1.setPattern(ListeModifiable1.text()); });
@@ -199,7 +179,7 @@ void Form2::cmdSearch_Click()
     // The folder list may stand on a folder that vanished meanwhile: the file list then keeps
     // its folder, and the search still ends.
     resumeNext([&] { v.Fichier1.setPath(répertoire1.path()); });
-    cmdSearch.setCaption(kResults);
+    cmdSearch.setCaption(kSearchResults);
     v.Commande3.setCaption(kClose);
     Frame1.setVisible(false);
     hide();

@@ -1,6 +1,7 @@
 // Tab "DISQUE": the choice of drive, folder and file type that the viewer's file list follows,
 // the close and help buttons, and the title label that opens the about box.
 #include "dialog/Form2.h"
+#include "viewer/texts.h"
 
 #include "platform/services.h"
 #include "viewer/Form1.h"
@@ -10,8 +11,6 @@ namespace ql {
 
 namespace {
 
-const QString kCR = QStringLiteral("\r");
-const QString kBlankLine = QStringLiteral("\n\r\n\r");
 const QString kTypePrompt = QStringLiteral("Choisir type dans la liste");
 
 // Going back to the previous drive runs the drive change again. When that drive fails as well

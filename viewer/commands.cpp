@@ -1,6 +1,7 @@
 // The viewer's file commands: delete, copy picture, external editor, format information,
 // minimise, quit and the about box.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/pictures.h"
@@ -10,11 +11,7 @@ namespace ql {
 
 namespace {
 
-const QString kCr = QStringLiteral("\r");
-const QString kBlankLine = QStringLiteral("\n\r\n\r");
 
-const QString kSearchRunning = QStringLiteral("Recher.");
-const QString kResultsShown = QStringLiteral("&Initialiser");
 
 const QString kDeleteRefused = QStringLiteral(" Quelmar.exe n'ai pas autorisé a supprimer ce fichier ");
 
@@ -50,7 +47,7 @@ void Form1::commande1_Click()
     }
 
     if (dialog().oksup.value() != 0) {
-        const QString question = QStringLiteral("Attention  Vous allez SUPPRIMER :") + kCr + selection + kBlankLine
+        const QString question = QStringLiteral("Attention  Vous allez SUPPRIMER :") + kCR + selection + kBlankLine
                                  + QStringLiteral("Voulez vous continuer ? ");
         if (sys.msgBox(question, 276, QStringLiteral(" Suppréssion Fichier ?")) != 6)
             return;
@@ -62,7 +59,7 @@ void Form1::commande1_Click()
         Txtedit.setVisible(false);
         picture2.clearPicture();
         promo();
-        if (dialog().cmdSearch.caption() == kResultsShown)
+        if (dialog().cmdSearch.caption() == kSearchResults)
             dialog().ResetSearch();
     } catch (const PlatformError&) {
         sys.msgBox(kDeleteRefused, 0);
@@ -114,17 +111,17 @@ void Form1::commande6_Click()
 // Format information.
 void Form1::commande5_Click()
 {
-    const QString text = kCr + QStringLiteral("Information :")
+    const QString text = kCR + QStringLiteral("Information :")
                          + kBlankLine + QStringLiteral("Image valide : format *.BMP  *.WMF  *.JPG *.GIF *.ICO")
-                         + kCr + QStringLiteral("Fichiers texte valide : txt / doc / cfg / bat / dat / ini /  ect..")
+                         + kCR + QStringLiteral("Fichiers texte valide : txt / doc / cfg / bat / dat / ini /  ect..")
                          + kBlankLine + QStringLiteral("Avertissement..")
                          + kBlankLine + QStringLiteral("Aucune responsabilité ne peut etre retenue")
-                         + kCr + QStringLiteral("A la suite de problémes que vous pourriez rencontrer")
-                         + kCr + QStringLiteral("A la suite ou pendant l'utilisation de ce programme")
-                         + kCr + QStringLiteral("Vous utilisez ce programme en toute connaissance de cause")
+                         + kCR + QStringLiteral("A la suite de problémes que vous pourriez rencontrer")
+                         + kCR + QStringLiteral("A la suite ou pendant l'utilisation de ce programme")
+                         + kCR + QStringLiteral("Vous utilisez ce programme en toute connaissance de cause")
                          + kBlankLine + QStringLiteral("Problème connu :")
-                         + kCr + QStringLiteral("Blocage en position < SCAN > ")
-                         + kCr + QStringLiteral("Avec certains fichiers extention .GIF");
+                         + kCR + QStringLiteral("Blocage en position < SCAN > ")
+                         + kCR + QStringLiteral("Avec certains fichiers extention .GIF");
     sys.msgBox(text, 320, QStringLiteral("Information Quelmar"));
 }
 
@@ -139,7 +136,7 @@ void Form1::Command4_Click()
 void Form1::Commande3_Click()
 {
     if (dialog().cmdSearch.caption() == kSearchRunning) {
-        sys.msgBox(QStringLiteral(" Vous devez attendre la fin du traitement > Recherche < "), 0);
+        sys.msgBox(kWaitForSearch, 0);
         return;
     }
     app.end();

@@ -1,5 +1,6 @@
 // The selection command: opens the dialog where drive, folder and file type are chosen.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"
@@ -10,11 +11,11 @@ void Form1::Command1_Click()
 {
     Command6_Click();
     Form2& d = dialog();
-    if (d.cmdSearch.caption() == QLatin1String("Recher.")) {
-        sys.msgBox(QStringLiteral(" Vous devez attendre la fin du traitement > Recherche < "), 0);
+    if (d.cmdSearch.caption() == kSearchRunning) {
+        sys.msgBox(kWaitForSearch, 0);
         return;
     }
-    if (d.cmdSearch.caption() == QLatin1String("&Initialiser")) {
+    if (d.cmdSearch.caption() == kSearchResults) {
         d.ResetSearch();
     } else {
         Txtedit.setVisible(false);

@@ -1,16 +1,13 @@
 // Start-up, activation and the small shared routines of the viewer: the counters, the banner,
 // the text-view switches and the focus rule.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "viewer/Program.h"
 
 namespace ql {
 
-namespace {
-
-// A counter's text as a number: leading blanks, an optional sign, then the digits up to the
-// first other character ("" or "Text3" read as 0).
 long long counterValue(const QString& text)
 {
     const QString t = text.trimmed();
@@ -28,7 +25,6 @@ long long counterValue(const QString& text)
     return negative ? -v : v;
 }
 
-} // namespace
 
 void Form1::Form_Load()
 {
