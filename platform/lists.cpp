@@ -370,6 +370,31 @@ void checkFolder(const FileSystem& fs, const QString& folder)
     ::closedir(d);
 }
 
+// One mask against a whole name: '*' any run, '?' one character, letter case ignored. On a
+// mismatch the last '*' takes one more character and the walk resumes after it: at worst
+// name × mask steps, whatever the number of '*'.
+bool matchMask(QStringView name, QStringView mask)
+{
+    qsizetype n = 0, m = 0, starM = -1, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++m;
+        } else if (starM >= 0) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
 QString joinPath(const QString& folder, const QString& name)
 {
     return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
@@ -389,38 +414,14 @@ FileListBox::FileListBox() = default;
 
 bool FileListBox::matches(const QString& name, const QString& pattern)
 {
-    static QHash<QString, QList<QRegularExpression>> compiled;
-    auto it = compiled.find(pattern);
-    if (it == compiled.end()) {
-        QList<QRegularExpression> res;
-        for (QString mask : pattern.split(QLatin1Char(';'))) {
-            while (mask.endsWith(QLatin1Char(' ')))
-                mask.chop(1);
-            if (mask.isEmpty())
-                continue;
-            if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
-                res.append(QRegularExpression(QStringLiteral("^.*$"), QRegularExpression::DotMatchesEverythingOption));
-                continue;
-            }
-            QString rx = QStringLiteral("^");
-            for (QChar ch : mask) {
-                if (ch == QLatin1Char('*'))
-                    rx += QLatin1String(".*");
-                else if (ch == QLatin1Char('?'))
-                    rx += QLatin1Char('.');
-                else
-                    rx += QRegularExpression::escape(QString(ch));
-            }
-            rx += QLatin1Char('$');
-            res.append(QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption));
-        }
-        if (compiled.size() > 256)
-            compiled.clear();
-        it = compiled.insert(pattern, res);
-    }
-    for (const QRegularExpression& re : *it)
-        if (re.match(name).hasMatch())
+    for (QStringView mask : QStringView(pattern).split(u';')) {
+        while (mask.endsWith(u' '))
+            mask.chop(1);
+        if (mask.isEmpty())
+            continue;
+        if (mask == u"*.*" || matchMask(name, mask))
             return true;
+    }
     return false;
 }
 
