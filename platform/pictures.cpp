@@ -372,8 +372,13 @@ bool gifComplete(const uchar* p, qsizetype n)
 
 QImage readGif(const QByteArray& bytes)
 {
-    if (!gifComplete(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (!gifComplete(p, bytes.size()))
         invalid("truncated GIF");
+    // Qt's reader paints every frame on a canvas of the logical screen's size, which its size()
+    // does not report (that is the first frame's).
+    if (qint64(le16(p + 6)) * le16(p + 8) > Pictures::kMaxPixels)
+        invalid("GIF larger than the limit");
     return readWithQt(bytes, "gif", Pictures::kMaxPixels);
 }
 
@@ -386,7 +391,7 @@ bool iconEntryComplete(const uchar* e, qsizetype n)
             return false;
         const qint64 w = (qint64(e[16]) << 24) | (e[17] << 16) | (e[18] << 8) | e[19];
         const qint64 h = (qint64(e[20]) << 24) | (e[21] << 16) | (e[22] << 8) | e[23];
-        if (w <= 0 || h <= 0 || w * h > Pictures::kMaxPixels)
+        if (w <= 0 || h <= 0 || w > Pictures::kMaxPixels || h > Pictures::kMaxPixels || w * h > Pictures::kMaxPixels)
             return false;
         const QByteArrayView tail(reinterpret_cast<const char*>(e) + n - 12, 12);
         return tail.indexOf(QByteArrayView("IEND")) >= 0;
