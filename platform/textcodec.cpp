@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QStringDecoder>
 
 namespace ql {
 
@@ -33,10 +34,10 @@ QString decodeText(const QByteArray& bytes, TextBox::Encoding* used)
     if (QByteArrayView(bytes).isValidUtf8()) {
         if (used)
             *used = TextBox::Encoding::Utf8;
-        // QString::fromUtf8 drops a leading byte-order mark; it is part of the file, keep it.
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-        return QString::fromUtf8(bytes);
+        // QString::fromUtf8 drops a leading byte-order mark (a second one too, after the first
+        // was taken off): every mark is part of the file, keep them all.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
     }
     if (used)
         *used = TextBox::Encoding::Windows1252;
