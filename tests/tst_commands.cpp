@@ -15,19 +15,11 @@
 #include <QtTest>
 
 using qltest::TestProgram;
+using qltest::indexOf;
 
 namespace {
 
 const QString kData = QStringLiteral("C:\\data");
-
-int indexOf(const ql::FileListBox& list, const QString& name)
-{
-    for (int i = 0; i < list.listCount(); ++i) {
-        if (list.list(i) == name)
-            return i;
-    }
-    return -1;
-}
 
 QStringList listed(const ql::FileListBox& list)
 {

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 using qltest::TestProgram;
+using qltest::indexOf;
+using qltest::compareBox;
 
 namespace {
 
@@ -36,18 +38,6 @@ QStringList entriesOf(const ql::ComboBox& c)
     for (int i = 0; i < c.listCount(); ++i)
         out.append(c.list(i));
     return out;
-}
-
-int indexOf(const ql::FileListBox& l, const QString& name)
-{
-    return int(entriesOf(l).indexOf(name));
-}
-
-void compareBox(const Box& b, const QString& text, int style, const QString& title)
-{
-    QCOMPARE(b.text, text);
-    QCOMPARE(b.style, style);
-    QCOMPARE(b.title, title);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using qltest::TestProgram;
+using qltest::startForTicks;
 
 namespace {
 
@@ -55,19 +56,6 @@ void patternBmp(TestProgram& tp, const QString& name, int w, int h)
     }
     tp.mkdir(kData);
     ql::Pictures::saveBmp(img, tp.native(kData + QLatin1Char('\\') + name));
-}
-
-ql::Form1& startOn(TestProgram& tp, const QString& folder)
-{
-    ql::Form1& f = tp.start();
-    tp.browse(folder);
-    // No real tick in the way: ticks are fired by the tests.
-    tp.f2().Text2.setText(QStringLiteral("0"));
-    f.Timer1.setInterval(0);
-    f.Text3.setText(QString::number(f.Fichier1.listCount()));
-    f.Text4.setText(QStringLiteral("0"));
-    f.lblCount.setText(QString::number(f.Fichier1.listCount()));
-    return f;
 }
 
 // Opens the file list's entry in the preview, then "Image plein écran".
@@ -139,7 +127,7 @@ void tst_fullscreen::pictureThatFitsIsCentredWithoutBars()
     const Screen s = screenOf(tp);
     const int w = int(s.w * wFactor) + wAdd, h = int(s.h * hFactor) + hAdd;
     solidBmp(tp, QStringLiteral("a.bmp"), w, h, kColours[0]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.msgs().boxes.clear();
 
     fullScreen(f, 0);
@@ -188,7 +176,7 @@ void tst_fullscreen::largerPictureGetsBothBars()
     TestProgram tp;
     const Screen s = screenOf(tp);
     solidBmp(tp, QStringLiteral("a.bmp"), s.w + wAdd, s.h + hAdd, kColours[1]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
 
     fullScreen(f, 0);
 
@@ -272,7 +260,7 @@ void tst_fullscreen::oddMaximaStartHalfToEven()
     TestProgram tp;
     const Screen s = screenOf(tp);
     solidBmp(tp, QStringLiteral("a.bmp"), 40, 30, kColours[2]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
 
     scrollingLayoutWithHeight(tp, f, s.H + extra);
 
@@ -320,7 +308,7 @@ void tst_fullscreen::largeStep()
         solidBmp(tp, QStringLiteral("a.bmp"), s.w - 400, s.h + 1, kColours[3]);
     else
         solidBmp(tp, QStringLiteral("a.bmp"), 40, 30, kColours[3]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.msgs().boxes.clear();
 
     if (real)
@@ -361,7 +349,7 @@ void tst_fullscreen::differenceBeyond16BitsEndsLayout()
     TestProgram tp;
     const Screen s = screenOf(tp);
     solidBmp(tp, QStringLiteral("a.bmp"), 40, s.h + extraPx, kColours[0]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.msgs().boxes.clear();
 
     fullScreen(f, 0);
@@ -408,7 +396,7 @@ void tst_fullscreen::zoomThenFullScreenButtonRestoresOwnSize()
     const Screen s = screenOf(tp);
     const int w = s.w / 4, h = s.h / 4;
     solidBmp(tp, QStringLiteral("a.bmp"), w, h, kColours[1]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     fullScreen(f, 0);
     QCOMPARE(f.picture2.width(), w * 15.0);
 
@@ -438,7 +426,7 @@ void tst_fullscreen::zoomButtonsGoWithTheSurface()
     TestProgram tp;
     const Screen s = screenOf(tp);
     solidBmp(tp, QStringLiteral("a.bmp"), s.w + 50, s.h + 50, kColours[2]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     QVERIFY(!f.zomplus.widget()->isVisible());
     QVERIFY(!f.zommoins.widget()->isVisible());
 
@@ -475,7 +463,7 @@ void tst_fullscreen::fullScreenButtonDuringScanStopsItFirst()
     TestProgram tp;
     for (int i = 0; i < 3; ++i)
         solidBmp(tp, QStringLiteral("p%1.bmp").arg(i), 60, 40, kColours[i]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (results) {
         for (int i = 0; i < 3; ++i)
             f.lstFoundFiles.addItem(kData + QStringLiteral("\\p%1.bmp").arg(i));
@@ -520,7 +508,7 @@ void tst_fullscreen::scanWithDiaplThenClickBackToPreview()
     TestProgram tp;
     for (int i = 0; i < 4; ++i)
         solidBmp(tp, QStringLiteral("p%1.bmp").arg(i), 80, 50, kColours[i]);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     f.diapl.setValue(1);
     f.Command5.click();
 
@@ -570,7 +558,7 @@ void tst_fullscreen::clickLeavesFullScreen()
     TestProgram tp;
     solidBmp(tp, QStringLiteral("a.bmp"), 100, 80, kColours[0]);
     tp.write(kData + QStringLiteral("\\t.txt"), "un texte");
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (where == QLatin1String("window")) {
         f.Fichier1.setListIndex(1);
         QVERIFY(f.Txtedit.visible());
@@ -625,7 +613,7 @@ void tst_fullscreen::failuresOfTheFullScreenView()
     QFETCH(bool, selected);
     TestProgram tp;
     tp.write(kData + QStringLiteral("\\casse.bmp"), "pas une image");
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (selected)
         f.Fichier1.setListIndex(0);
     f.Txtedit.setText(QStringLiteral("témoin"));
@@ -661,7 +649,7 @@ void tst_fullscreen::screenshotOfScrollingView()
     const Screen s = screenOf(tp);
     const int w = s.w + 300, h = s.h + 200;
     patternBmp(tp, QStringLiteral("grand.bmp"), w, h);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     fullScreen(f, 0);
     QVERIFY(coversScreen(f));
     QVERIFY(QTest::qWaitForWindowExposed(f.widget()));

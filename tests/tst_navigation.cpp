@@ -5,6 +5,7 @@
 #include <QtTest>
 
 using qltest::TestProgram;
+using qltest::startForTicks;
 
 namespace {
 
@@ -31,21 +32,6 @@ void writeTexts(TestProgram& tp, const QString& folder, const QStringList& files
     tp.mkdir(folder);
     for (const QString& n : files)
         tp.write(folder + QLatin1Char('\\') + n, content(n).toUtf8());
-}
-
-// The viewer started and pointed at `folder`, the counters as the dialog's close leaves them
-// (total = entries, index 0, remaining = total).
-ql::Form1& startOn(TestProgram& tp, const QString& folder)
-{
-    ql::Form1& f = tp.start();
-    tp.browse(folder);
-    // No real tick in the way: ticks are fired by the tests.
-    tp.f2().Text2.setText(QStringLiteral("0"));
-    f.Timer1.setInterval(0);
-    f.Text3.setText(QString::number(f.Fichier1.listCount()));
-    f.Text4.setText(QStringLiteral("0"));
-    f.lblCount.setText(QString::number(f.Fichier1.listCount()));
-    return f;
 }
 
 // The results of a search on show, as the search leaves them: full paths, total and remaining
@@ -118,7 +104,7 @@ void tst_navigation::scanOpensEachEntryOncePerTick()
     } else {
         writeTexts(tp, kData, files);
     }
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (results)
         showResults(tp, resultPaths(files));
     ql::RowList& active = results ? static_cast<ql::RowList&>(f.lstFoundFiles) : f.Fichier1;
@@ -197,7 +183,7 @@ void tst_navigation::scanRefusedWithoutRemainingEntries()
     TestProgram tp;
     tp.mkdir(kData);
     writeTexts(tp, kData, names(QStringLiteral("f"), files));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (selected >= 0)
         f.Fichier1.setListIndex(selected);
     if (!typed.isNull())
@@ -263,7 +249,7 @@ void tst_navigation::backAndForward()
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 3));
     writeTexts(tp, kResults, names(QStringLiteral("r"), 3));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.f2().erreurcoche.setValue(1);
     if (fileIndex >= 0)
         f.Fichier1.setListIndex(fileIndex);
@@ -329,7 +315,7 @@ void tst_navigation::stopTakesCountersFromFileList()
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 3));
     writeTexts(tp, kResults, names(QStringLiteral("r"), 2));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     if (fileIndex >= 0)
         f.Fichier1.setListIndex(fileIndex);
     if (results)
@@ -401,7 +387,7 @@ void tst_navigation::intervalReadAtEveryTick()
     QFETCH(int, interval);
     TestProgram tp;
     tp.mkdir(kData);
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.f2().Text2.setText(QStringLiteral("4000"));
     f.Timer1.fire();
     QCOMPARE(f.Timer1.interval(), 4000);
@@ -420,7 +406,7 @@ void tst_navigation::changedIntervalTakesEffectAtNextTick()
 {
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 3));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.f2().Text2.setText(QStringLiteral("1000"));
     f.Command5.click();
     f.Timer1.fire();
@@ -442,7 +428,7 @@ void tst_navigation::reactivationDuringScanMakesOneExtraStep()
 {
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 4));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.program().modalDriver = [](ql::Form& w) { w.hide(); };
     f.Command5.click();
     f.Timer1.fire();
@@ -467,7 +453,7 @@ void tst_navigation::scanGoesOnPastAFileThatCannotBeOpened()
     TestProgram tp;
     writeTexts(tp, kData, {QStringLiteral("a.txt"), QStringLiteral("c.txt")});
     tp.write(kData + QStringLiteral("\\b.bmp"), "pas une image");
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     tp.f2().erreurcoche.setValue(1);
     f.Command5.click();
     f.Timer1.fire();
@@ -489,7 +475,7 @@ void tst_navigation::tickAfterUserSelectedLastEntryEndsWithoutOpening()
 {
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 3));
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     f.Command5.click();
     f.Timer1.fire();
     // The user clicks the last entry meanwhile.
@@ -525,7 +511,7 @@ void tst_navigation::tickDuringAStepsMessageMakesNoStep()
     TestProgram tp;
     writeTexts(tp, kData, {QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")});
     tp.write(kData + QStringLiteral("\\b.bmp"), "pas une image");
-    ql::Form1& f = startOn(tp, kData);
+    ql::Form1& f = startForTicks(tp, kData);
     auto boxes = std::make_unique<TickingBoxes>();
     TickingBoxes& shown = *boxes;
     tp.sys().messages = std::move(boxes);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using qltest::TestProgram;
+using qltest::compareBox;
 
 namespace {
 
@@ -41,13 +42,6 @@ QString quickTimeMissing()
     return QString::fromUtf8("QuickTime n'est pas installé\r"
                              "Ou ne se trouve pas dans le chemin par défaut :\r"
                              "c:\\Program Files\\QuickTime\\MoviePlayer.exe");
-}
-
-void compareBox(const Box& b, const QString& text, int style, const QString& title)
-{
-    QCOMPARE(b.text, text);
-    QCOMPARE(b.style, style);
-    QCOMPARE(b.title, title);
 }
 
 } // namespace

@@ -9,19 +9,11 @@
 #include <QtTest>
 
 using qltest::TestProgram;
+using qltest::indexOf;
 
 namespace {
 
 const QString kData = QStringLiteral("C:\\data");
-
-int indexOf(const ql::FileListBox& list, const QString& name)
-{
-    for (int i = 0; i < list.listCount(); ++i) {
-        if (list.list(i) == name)
-            return i;
-    }
-    return -1;
-}
 
 // Starts the program on C:\data holding the given files.
 ql::Form1& startOn(TestProgram& tp, const QList<QPair<QString, QByteArray>>& files = {})

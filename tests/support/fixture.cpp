@@ -134,4 +134,32 @@ QString lastMessage(const ql::MessageRecorder& r)
     return r.boxes.isEmpty() ? QString() : r.boxes.last().text;
 }
 
+void compareBox(const ql::MessageRecorder::Box& b, const QString& text, int style, const QString& title)
+{
+    QCOMPARE(b.text, text);
+    QCOMPARE(b.style, style);
+    QCOMPARE(b.title, title);
+}
+
+int indexOf(const ql::FileListBox& list, const QString& name)
+{
+    for (int i = 0; i < list.listCount(); ++i) {
+        if (list.list(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+ql::Form1& startForTicks(TestProgram& tp, const QString& folder)
+{
+    ql::Form1& f = tp.start();
+    tp.browse(folder);
+    tp.f2().Text2.setText(QStringLiteral("0"));
+    f.Timer1.setInterval(0);
+    f.Text3.setText(QString::number(f.Fichier1.listCount()));
+    f.Text4.setText(QStringLiteral("0"));
+    f.lblCount.setText(QString::number(f.Fichier1.listCount()));
+    return f;
+}
+
 } // namespace qltest

@@ -73,4 +73,15 @@ private:
 // The text of the last message box shown ("" when none).
 QString lastMessage(const ql::MessageRecorder& r);
 
+// Compares a recorded message box with its text, style and title.
+void compareBox(const ql::MessageRecorder::Box& b, const QString& text, int style, const QString& title);
+
+// Index of a name in the file list (-1 when it is not listed).
+int indexOf(const ql::FileListBox& list, const QString& name);
+
+// The viewer started and pointed at `folder`, with the counters as the dialog's close leaves
+// them (total = entries, index 0, remaining = total) and no real tick in the way: the tests
+// fire the ticks themselves.
+ql::Form1& startForTicks(TestProgram& tp, const QString& folder);
+
 } // namespace qltest
