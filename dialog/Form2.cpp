@@ -80,8 +80,7 @@ void Form2::build()
     Frame1.place(p1, 180, 90, 3765, 2445);
     Frame1.setCaption(QStringLiteral("Recherche de fichiers Patientez !"));
     Image2.place(Frame1, 480, 540, 1605, 1470);
-    Image2.setStretch(true);
-    Image2.setPicture(artworkImage(QStringLiteral("search")));
+    Image2.setStretch(true);  // its animated picture comes with the search that shows it
     Label4.place(Frame1, 2190, 1080, 1365, 645);
     Label4.setCaption(QStringLiteral("Recherche en cours ....."));
     Label4.setForeColor(kDarkBlue);

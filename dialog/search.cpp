@@ -66,6 +66,8 @@ public:
     explicit Pacer(Form2& dialog) : dialog_(dialog), frames_(artworkFrameImages(QStringLiteral("search")))
     {
         windows_ = {dialog.viewer().widget(), dialog.widget()};
+        if (!frames_.isEmpty())
+            dialog_.Image2.setPicture(frames_.first());
         hold();
         sincePaint_.start();
         sinceFrame_.start();

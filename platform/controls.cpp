@@ -44,6 +44,23 @@ private:
     Control* c_;
 };
 
+// Runs a function each time the widget is shown.
+class ShowFilter : public QObject {
+public:
+    ShowFilter(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            f_();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
+
 class ImageWidget : public QWidget {
 public:
     const QImage* img = nullptr;
@@ -259,6 +276,10 @@ Label::Label() : Control(new QLabel)
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label()->setWordWrap(true);
     w_->installEventFilter(new ClickFilter(w_, this));
+    w_->installEventFilter(new ShowFilter(w_, [this] {
+        if (fitPending_)
+            fitText();
+    }));
 }
 
 QLabel* Label::label() const { return static_cast<QLabel*>(w_.data()); }
@@ -268,12 +289,22 @@ void Label::setCaption(const QString& c)
     QString shown = c;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     label()->setText(shown);
-    if (autoSize_) {
-        const QSize s = label()->sizeHint();
-        width_ = toTwips(s.width());
-        height_ = toTwips(s.height());
-        applyGeometry();
-    }
+    if (!autoSize_)
+        return;
+    // Measuring loads the font; a label of a window not yet on screen (the dialog is created
+    // hidden at start-up) is measured when it is first shown.
+    if (w_->isVisible())
+        fitText();
+    else
+        fitPending_ = true;
+}
+void Label::fitText()
+{
+    fitPending_ = false;
+    const QSize s = label()->sizeHint();
+    width_ = toTwips(s.width());
+    height_ = toTwips(s.height());
+    applyGeometry();
 }
 void Label::setAlignment(Qt::Alignment a) { label()->setAlignment(a); }
 void Label::setBorder(bool single) { label()->setFrameStyle(single ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame); }

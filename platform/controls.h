@@ -109,8 +109,10 @@ public:
     QLabel* label() const;
 
 private:
+    void fitText();
     QString caption_;
     bool autoSize_ = false;
+    bool fitPending_ = false;
 };
 
 // A text box. Multi-line boxes keep the text exactly as set (line ends and all) until the user
