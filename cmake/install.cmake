@@ -10,7 +10,14 @@ install(CODE "
   file(MAKE_DIRECTORY \"\${_bin}\")
   file(CREATE_LINK ../${QUELMAR_PROGRAM_DIR}/quelmar \"\${_bin}/quelmar\" SYMBOLIC)
 ")
-install(FILES data/org.quelmar.Quelmar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The launcher starts the program in its own folder, as its shortcut always did: the file list
+# then opens on the folder whose files the counters count at start-up.
+install(CODE "
+  file(READ \"${CMAKE_CURRENT_SOURCE_DIR}/data/org.quelmar.Quelmar.desktop\" _entry)
+  set(_apps \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  file(MAKE_DIRECTORY \"\${_apps}\")
+  file(WRITE \"\${_apps}/org.quelmar.Quelmar.desktop\" \"\${_entry}Path=\${CMAKE_INSTALL_PREFIX}/${QUELMAR_PROGRAM_DIR}\\n\")
+")
 install(FILES data/org.quelmar.Quelmar.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(_side 16 32 48 64 128 256)
   install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png
@@ -33,6 +40,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_LICENSE GPL-3.0-or-later)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # Beyond the libraries it links: the X11 platform plugin, the JPEG/GIF/ICO readers and the fonts
 # the windows name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6gui6, fonts-dejavu-core, fonts-liberation2, fonts-urw-base35")

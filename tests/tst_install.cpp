@@ -67,7 +67,11 @@ void TestInstall::layout()
     QCOMPARE(link.canonicalFilePath(), QFileInfo(p + QStringLiteral("/lib/quelmar/quelmar")).canonicalFilePath());
     QVERIFY(QFileInfo(p + QStringLiteral("/lib/quelmar/quelmar")).isExecutable());
     QVERIFY(QFileInfo::exists(p + QStringLiteral("/lib/quelmar/pubm.bmp")));
-    QVERIFY(QFileInfo::exists(p + QStringLiteral("/share/applications/org.quelmar.Quelmar.desktop")));
+    // The launcher starts the program in its own folder.
+    QFile entry(p + QStringLiteral("/share/applications/org.quelmar.Quelmar.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\nPath=%1/lib/quelmar\n").arg(p)), qPrintable(text));
     QVERIFY(QFileInfo::exists(p + QStringLiteral("/share/metainfo/org.quelmar.Quelmar.metainfo.xml")));
     for (int side : {16, 32, 48, 64, 128, 256}) {
         const QString icon = p + QStringLiteral("/share/icons/hicolor/%1x%1/apps/org.quelmar.Quelmar.png").arg(side);
