@@ -316,12 +316,14 @@ QImage readJpeg(const QByteArray& bytes)
     return readWithQt(bytes, "jpeg", Pictures::kMaxPixels);
 }
 
-// Walks the blocks of a GIF up to its trailer; false when the data stops first.
-bool gifComplete(const uchar* p, qsizetype n)
+// Walks the blocks of a GIF up to its trailer; false when the data stops first. `canvas` gets
+// the largest area the frames can be painted on: the logical screen grown to hold every frame.
+bool gifComplete(const uchar* p, qsizetype n, qint64* canvas)
 {
     qsizetype pos = 13;
     if (n < pos)
         return false;
+    qint64 right = le16(p + 6), bottom = le16(p + 8);
     auto skipTable = [&](uchar flags) {
         if (flags & 0x80)
             pos += 3 * (qsizetype(1) << ((flags & 7) + 1));
@@ -354,6 +356,9 @@ bool gifComplete(const uchar* p, qsizetype n)
             if (pos + 9 > n)
                 return false;
             const uchar flags = p[pos + 8];
+            right = std::max<qint64>(right, qint64(le16(p + pos)) + le16(p + pos + 4));
+            bottom = std::max<qint64>(bottom, qint64(le16(p + pos + 2)) + le16(p + pos + 6));
+            *canvas = right * bottom;
             pos += 9;
             if (!skipTable(flags))
                 return false;
@@ -373,11 +378,12 @@ bool gifComplete(const uchar* p, qsizetype n)
 QImage readGif(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    if (!gifComplete(p, bytes.size()))
+    qint64 canvas = 0;
+    if (!gifComplete(p, bytes.size(), &canvas))
         invalid("truncated GIF");
-    // Qt's reader paints every frame on a canvas of the logical screen's size, which its size()
-    // does not report (that is the first frame's).
-    if (qint64(le16(p + 6)) * le16(p + 8) > Pictures::kMaxPixels)
+    // Qt's reader paints every frame on a canvas that holds the logical screen and every frame
+    // where it is placed, which its size() does not report (that is the first frame's).
+    if (std::max<qint64>(canvas, qint64(le16(p + 6)) * le16(p + 8)) > Pictures::kMaxPixels)
         invalid("GIF larger than the limit");
     return readWithQt(bytes, "gif", Pictures::kMaxPixels);
 }

@@ -894,6 +894,12 @@ private Q_SLOTS:
         QTest::newRow("GIF 15000 x 14000") << makeGif(4, 2, [](int, int) { return 0; }, 15000, 14000);
         QTest::newRow("GIF 60000 x 60000") << makeGif(4, 2, [](int, int) { return 0; }, 60000, 60000);
         QTest::newRow("ICO bitmap 60000 wide") << makeIco({solid(16, 16, kRed)}, 60000);
+        // A small logical screen, and a frame placed far down and right of it: Qt grows its
+        // canvas to hold the frame (found by the fuzzer).
+        // Screen 32766 x 0; a 6 x 0 frame at 32, 6656 with a two-colour table.
+        QTest::newRow("GIF frame placed beyond its screen")
+            << QByteArray::fromHex("474946383961fe7f0000000000"
+                                   "2c2000001a0600000080" "00ff0000a9cb" "05003b");
     }
     void oversizedPicturesFailFast()
     {
