@@ -3,14 +3,15 @@
 #   1. the normal build (build-test) and all its test suites;
 #   2. the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan);
 #   3. a short run of each fuzz target (build-fuzz, clang + libFuzzer) from its seed corpus in
-#      tests/fuzz-seeds/<target>/, QUELMAR_FUZZ_SECONDS seconds each (45 by default).
+#      tests/fuzz-seeds/<target>/: a fixed number of executions from a fixed seed
+#      (QUELMAR_FUZZ_RUNS overrides it), at most QUELMAR_FUZZ_SECONDS seconds each (60 by default).
 # Every stage runs even when an earlier one failed; the command fails when any stage did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh test || exit 1
 jobs=$(nproc)
-fuzz_seconds=${QUELMAR_FUZZ_SECONDS:-45}
+fuzz_seconds=${QUELMAR_FUZZ_SECONDS:-60}
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 failed=()
 
@@ -42,7 +43,7 @@ else
 fi
 
 # 3. Fuzz targets, each for a fixed time; two at a time on two cores.
-stage "Fuzz targets, ${fuzz_seconds} s each (build-fuzz)"
+stage "Fuzz targets, at most ${fuzz_seconds} s each (build-fuzz)"
 fuzz_targets=(fuzz_bmp fuzz_ico fuzz_gif fuzz_jpeg fuzz_wmf fuzz_textcodec fuzz_pattern)
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DQUELMAR_FUZZ=ON -DQUELMAR_TESTS=OFF -DQUELMAR_BENCH=OFF >/dev/null \
@@ -50,12 +51,17 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C
   export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   mkdir -p build-fuzz/corpus build-fuzz/artifacts build-fuzz/logs
+  # A fixed seed and a fixed number of executions make the run repeatable: from the same seeds
+  # it tries the same inputs every time (the time limit only cuts it short on a slow machine).
+  declare -A fuzz_runs=([fuzz_bmp]=40000 [fuzz_ico]=500000 [fuzz_gif]=40000 [fuzz_jpeg]=40000
+                        [fuzz_wmf]=150000 [fuzz_textcodec]=1000000 [fuzz_pattern]=400000)
   run_target() {
     local t=$1
     mkdir -p "build-fuzz/corpus/$t"
     # New inputs go to build-fuzz/corpus/<target>; the seeds are only read. -malloc_limit_mb sits
     # just above the loader's own ceiling (1 GB per picture): anything larger is a fault.
-    build-fuzz/fuzz/"$t" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=3072 \
+    build-fuzz/fuzz/"$t" -seed=1 -runs="${QUELMAR_FUZZ_RUNS:-${fuzz_runs[$t]}}" \
+      -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=3072 \
       -malloc_limit_mb=1100 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" \
       "build-fuzz/corpus/$t" "tests/fuzz-seeds/$t" >"build-fuzz/logs/$t.log" 2>&1
   }
