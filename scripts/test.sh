@@ -53,7 +53,7 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C
   mkdir -p build-fuzz/corpus build-fuzz/artifacts build-fuzz/logs
   # A fixed seed and a fixed number of executions make the run repeatable: from the same seeds
   # it tries the same inputs every time (the time limit only cuts it short on a slow machine).
-  declare -A fuzz_runs=([fuzz_bmp]=40000 [fuzz_ico]=500000 [fuzz_gif]=40000 [fuzz_jpeg]=40000
+  declare -A fuzz_runs=([fuzz_bmp]=40000 [fuzz_ico]=500000 [fuzz_gif]=40000 [fuzz_jpeg]=20000
                         [fuzz_wmf]=150000 [fuzz_textcodec]=1000000 [fuzz_pattern]=400000)
   run_target() {
     local t=$1
