@@ -1,6 +1,7 @@
 // Drives, folders and files in the program's path form, mapped onto temporary folders.
 #include "platform/errors.h"
 #include "platform/filesystem.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,15 +10,15 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using ql::DriveInfo;
 using ql::FileSystem;
 using ql::PlatformError;
+
+using qltest::runUnprivileged;
 
 namespace {
 
@@ -54,34 +55,6 @@ QStringList sorted(QStringList l)
 {
     l.sort();
     return l;
-}
-
-enum : int { kChildCannotDrop = 200 };
-
-// Runs `body` in a child process that has dropped to the unprivileged user 65534 (as root every
-// permission check passes). Answers the child's exit status, or -1 when no child could drop.
-int runUnprivileged(const std::function<int()>& body)
-{
-    if (::geteuid() != 0)
-        return body();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(kChildCannotDrop);
-        int rc = 250;
-        try {
-            rc = body();
-        } catch (...) {
-            rc = 251;
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status) == kChildCannotDrop ? -1 : WEXITSTATUS(status);
 }
 
 // A temporary tree that an unprivileged child may walk into.

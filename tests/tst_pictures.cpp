@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
 #include "platform/pictures.h"
+#include "support/unprivileged.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,10 +22,8 @@
 
 #include <csignal>
 #include <functional>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ql;
@@ -613,16 +612,7 @@ struct Probe {
 // its error number, or -1 when the child could not drop its rights.
 int errorAsNobody(const std::function<void()>& statement)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(255);
-        _exit(resumeNext(statement) & 0xFF);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    return qltest::runUnprivileged([&] { return resumeNext(statement) & 0xFF; });
 }
 
 // Silences Qt's decoder warnings while a loop feeds it damaged files.
