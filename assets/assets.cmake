@@ -1,28 +1,65 @@
-# Pictures of the program. The SVG sources are compiled into quelmar_core (read through
-# platform/artwork.h); a small host tool renders the start-up picture pubm.bmp next to the
-# program and the desktop icons into icons/hicolor/<n>x<n>/apps/quelmar.png.
-
-set(QUELMAR_ARTWORK
-  background scan next prev save stop drive delete fullscreen editor info
-  quelmar help search about)
-set(_quelmar_artwork_files)
-foreach(_name IN LISTS QUELMAR_ARTWORK)
-  list(APPEND _quelmar_artwork_files assets/${_name}.svg)
-endforeach()
-qt_add_resources(quelmar_core "quelmar_assets"
-  PREFIX "/assets"
-  BASE assets
-  FILES ${_quelmar_artwork_files})
+# Pictures of the program. Each SVG source is rendered at its own pixel size during the build
+# by a small host tool into raw pixels (.argb), compiled uncompressed into quelmar_core and read
+# through platform/artwork.h: at start-up the program shows its pictures straight from its own
+# image, with nothing to parse, draw or decode. The same tool renders the start-up picture pubm.bmp next to the program and
+# the desktop icons into icons/hicolor/<n>x<n>/apps/quelmar.png.
 
 # The renderer runs during the build; a sanitized build must not fail on leaks inside Qt.
 add_executable(quelmar_render_asset assets/render_asset.cpp)
 target_link_libraries(quelmar_render_asset PRIVATE Qt6::Gui Qt6::Svg)
 set(_quelmar_render ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:quelmar_render_asset>)
+set(_quelmar_src ${CMAKE_CURRENT_SOURCE_DIR}/assets)
+set(_quelmar_out ${CMAKE_BINARY_DIR}/artwork)
+
+# Still pictures at their own size.
+set(QUELMAR_ARTWORK
+  background scan next prev save stop drive delete fullscreen editor info quelmar help about)
+set(_quelmar_artwork_files)
+foreach(_name IN LISTS QUELMAR_ARTWORK)
+  add_custom_command(
+    OUTPUT ${_quelmar_out}/${_name}.argb
+    COMMAND ${_quelmar_render} ${_quelmar_src}/${_name}.svg ${_quelmar_out}/${_name}.argb
+    DEPENDS quelmar_render_asset ${_quelmar_src}/${_name}.svg
+    COMMENT "Rendering the picture ${_name}"
+    VERBATIM)
+  list(APPEND _quelmar_artwork_files ${_quelmar_out}/${_name}.argb)
+endforeach()
+
+# The search animation, eight frames.
+set(_quelmar_search_frames)
+foreach(_k RANGE 7)
+  list(APPEND _quelmar_search_frames ${_quelmar_out}/search-${_k}.argb)
+endforeach()
+add_custom_command(
+  OUTPUT ${_quelmar_search_frames}
+  COMMAND ${_quelmar_render} --search-frames ${_quelmar_src}/search.svg ${_quelmar_out}/search-%1.argb
+  DEPENDS quelmar_render_asset ${_quelmar_src}/search.svg
+  COMMENT "Rendering the search animation"
+  VERBATIM)
+list(APPEND _quelmar_artwork_files ${_quelmar_search_frames})
+
+# The program's icon at the sizes a window icon is asked for.
+set(QUELMAR_APP_ICON_SIZES 16 22 24 32 48 64 128 256)
+foreach(_side IN LISTS QUELMAR_APP_ICON_SIZES)
+  add_custom_command(
+    OUTPUT ${_quelmar_out}/quelmar-${_side}.argb
+    COMMAND ${_quelmar_render} ${_quelmar_src}/quelmar.svg ${_quelmar_out}/quelmar-${_side}.argb ${_side}x${_side}
+    DEPENDS quelmar_render_asset ${_quelmar_src}/quelmar.svg
+    COMMENT "Rendering the ${_side} px window icon"
+    VERBATIM)
+  list(APPEND _quelmar_artwork_files ${_quelmar_out}/quelmar-${_side}.argb)
+endforeach()
+
+qt_add_resources(quelmar_core "quelmar_assets"
+  PREFIX "/assets"
+  BASE ${_quelmar_out}
+  OPTIONS --no-compress
+  FILES ${_quelmar_artwork_files})
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/pubm.bmp
-  COMMAND ${_quelmar_render} ${CMAKE_CURRENT_SOURCE_DIR}/assets/pubm.svg ${CMAKE_BINARY_DIR}/pubm.bmp
-  DEPENDS quelmar_render_asset ${CMAKE_CURRENT_SOURCE_DIR}/assets/pubm.svg
+  COMMAND ${_quelmar_render} ${_quelmar_src}/pubm.svg ${CMAKE_BINARY_DIR}/pubm.bmp
+  DEPENDS quelmar_render_asset ${_quelmar_src}/pubm.svg
   COMMENT "Rendering the start-up picture pubm.bmp"
   VERBATIM)
 add_custom_target(quelmar_pubm ALL DEPENDS ${CMAKE_BINARY_DIR}/pubm.bmp)
@@ -33,8 +70,8 @@ foreach(_side IN LISTS QUELMAR_ICON_SIZES)
   set(_png ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png)
   add_custom_command(
     OUTPUT ${_png}
-    COMMAND ${_quelmar_render} ${CMAKE_CURRENT_SOURCE_DIR}/assets/quelmar.svg ${_png} ${_side}x${_side}
-    DEPENDS quelmar_render_asset ${CMAKE_CURRENT_SOURCE_DIR}/assets/quelmar.svg
+    COMMAND ${_quelmar_render} ${_quelmar_src}/quelmar.svg ${_png} ${_side}x${_side}
+    DEPENDS quelmar_render_asset ${_quelmar_src}/quelmar.svg
     COMMENT "Rendering the ${_side} px icon"
     VERBATIM)
   list(APPEND _quelmar_icon_files ${_png})

@@ -5,6 +5,7 @@
 //   10 MB text in the text view, time               / read + setPlainText + repaint    (goal <= 1.2)
 //   the same, peak memory (separate processes)      / the same baseline                (goal <= 1.2)
 //   start-up to the first painted window            / a minimal Qt window              (goal <= 1.5)
+//     (two minimal windows: a bare one, and one showing a label)
 // Each time is given as wall-clock time and as processor time of the process: on a busy machine
 // (other builds sharing the cores) the processor time is the figure to trust.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling]
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -75,6 +77,13 @@ long peakRssKb()
 }
 
 // Processor time of this process since it started, in milliseconds.
+double monotonicMs()
+{
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double processCpuMs()
 {
     struct rusage ru {};
@@ -208,7 +217,10 @@ void quitOnFirstPaint(QWidget* w)
             if (e->type() == QEvent::Paint && !done) {
                 done = true;
                 QTimer::singleShot(0, qApp, [] {
-                    std::printf("%.2f\n", processCpuMs());
+                    // Processor time of the process, and the machine's monotonic clock, both at
+                    // the first paint: the parent takes the wall time from its own reading
+                    // before it started the process.
+                    std::printf("%.3f %.3f\n", processCpuMs(), monotonicMs());
                     QCoreApplication::exit(0);
                 });
             }
@@ -238,6 +250,20 @@ int childStartMinimal(QApplication& app)
     QWidget w;
     w.setWindowFlag(Qt::FramelessWindowHint);
     w.resize(453, 435);
+    w.show();
+    quitOnFirstPaint(&w);
+    return app.exec();
+}
+
+// A minimal window that shows one line of text: the least any window with words on it pays for
+// the font system's start.
+int childStartLabelled(QApplication& app)
+{
+    QWidget w;
+    w.setWindowFlag(Qt::FramelessWindowHint);
+    w.resize(453, 435);
+    QLabel label(QStringLiteral("Quelmar"), &w);
+    label.move(20, 20);
     w.show();
     quitOnFirstPaint(&w);
     return app.exec();
@@ -309,6 +335,8 @@ int main(int argc, char** argv)
             return childStartQuelmar(app, args.value(3));
         if (mode == QLatin1String("start-minimal"))
             return childStartMinimal(app);
+        if (mode == QLatin1String("start-labelled"))
+            return childStartLabelled(app);
         return 2;
     }
 
@@ -384,20 +412,28 @@ int main(int argc, char** argv)
         report("10 MB text, peak memory", median(o), median(b), 1.2, "MB");
     }
 
-    // ---- start-up to the first painted window, in separate processes started in a small folder
+    // ---- start-up to the first painted window, in separate processes started in a small folder.
+    // Wall time runs from just before the process is started to its first paint (its end, which
+    // nobody waits for, is left out); processor time is the process's own until that paint.
+    // Two baselines: a bare window, and a window showing one label, which also pays for the font
+    // system's start as any window with words on it does.
     {
-        QList<Cost> b, o;
-        for (int i = 0; i < 15; ++i) {
+        const auto startUp = [&](const QStringList& args) {
+            const double before = monotonicMs();
+            const QStringList out = runChild(args, root + QStringLiteral("/app")).split(u' ');
             Cost c;
-            c.cpu = runChild({QStringLiteral("--child"), QStringLiteral("start-minimal")}, root + QStringLiteral("/app"), &c.wall)
-                        .toDouble();
-            b.append(c);
-            c.cpu = runChild({QStringLiteral("--child"), QStringLiteral("start-quelmar"), root + QStringLiteral("/app")},
-                             root + QStringLiteral("/app"), &c.wall)
-                        .toDouble();
-            o.append(c);
+            c.cpu = out.value(0).toDouble();
+            c.wall = out.value(1).toDouble() - before;
+            return c;
+        };
+        QList<Cost> bare, labelled, o;
+        for (int i = 0; i < 15; ++i) {
+            bare.append(startUp({QStringLiteral("--child"), QStringLiteral("start-minimal")}));
+            labelled.append(startUp({QStringLiteral("--child"), QStringLiteral("start-labelled")}));
+            o.append(startUp({QStringLiteral("--child"), QStringLiteral("start-quelmar"), root + QStringLiteral("/app")}));
         }
-        report("start-up to the first painted window", o, b, 1.5);
+        report("start-up to the first paint / bare window", o, bare, 1.5);
+        report("start-up to the first paint / labelled window", o, labelled, 1.5);
     }
 
     // ---- how the time to show a text grows with its size (to set the text view's limit)

@@ -4,9 +4,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <QtMath>
+#include <QResource>
+
+#include <cstring>
 
 namespace ql {
 
@@ -25,63 +25,51 @@ bool known(const QString& name)
     return false;
 }
 
-QString sourceOf(const QString& name)
-{
-    return QStringLiteral(":/assets/%1.svg").arg(name);
-}
-
-QImage blank(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QImage renderWhole(QSvgRenderer& renderer, const QSize& size)
-{
-    QImage image = blank(size);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
-}
-
-// The search animation: the folders stay, the magnifying glass goes round them clockwise,
-// starting from where the drawing puts it (over the top folder).
+// The pictures are rendered from their SVG sources during the build and kept, uncompressed, in
+// the program's resources as raw pixels: "QLPX", width and height (32-bit little-endian), then
+// premultiplied 32-bit pixels. The images share the resource's memory, so nothing is decoded
+// or copied at start-up. The search animation is one file per frame.
 constexpr int kSearchFrames = 8;
-constexpr qreal kLoopRadiusX = 32.0, kLoopRadiusY = 22.0;
+constexpr qsizetype kRawHeader = 12;
 
-QList<QImage> renderSearch(QSvgRenderer& renderer)
+quint32 littleEndian32(const uchar* p)
 {
-    const QSize size = renderer.defaultSize();
-    const QRectF scene = renderer.boundsOnElement(QStringLiteral("scene"));
-    const QRectF loupe = renderer.boundsOnElement(QStringLiteral("loupe"));
-    QList<QImage> frames;
-    for (int k = 0; k < kSearchFrames; ++k) {
-        const qreal angle = 2 * M_PI * k / kSearchFrames;
-        // Offset from the drawn place, which is the top of the loop.
-        const QPointF offset(kLoopRadiusX * qSin(angle), kLoopRadiusY * (1 - qCos(angle)));
-        QImage image = blank(size);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QStringLiteral("scene"), scene);
-        renderer.render(&painter, QStringLiteral("loupe"), loupe.translated(offset));
-        painter.end();
-        frames.append(image);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+QImage readPicture(const QString& file)
+{
+    const QResource resource(QStringLiteral(":/assets/") + file);
+    const uchar* data = resource.data();
+    const qint64 size = resource.size();
+    if (resource.isValid() && data && resource.compressionAlgorithm() == QResource::Compression::NoCompression
+        && size >= kRawHeader && std::memcmp(data, "QLPX", 4) == 0) {
+        const quint32 width = littleEndian32(data + 4), height = littleEndian32(data + 8);
+        if (width > 0 && height > 0 && width <= 4096 && height <= 4096
+            && size == kRawHeader + qint64(width) * height * 4)
+            return QImage(data + kRawHeader, int(width), int(height), int(width) * 4,
+                          QImage::Format_ARGB32_Premultiplied);
     }
-    return frames;
+    qWarning("artwork: cannot read %s", qPrintable(file));
+    return {};
 }
 
 QList<QImage> renderFrames(const QString& name)
 {
-    QSvgRenderer renderer(sourceOf(name));
-    if (!renderer.isValid() || renderer.defaultSize().isEmpty()) {
-        qWarning("artwork: cannot read %s", qPrintable(sourceOf(name)));
-        return {};
+    if (name == QLatin1String("search")) {
+        QList<QImage> frames;
+        for (int k = 0; k < kSearchFrames; ++k) {
+            const QImage frame = readPicture(QStringLiteral("search-%1.argb").arg(k));
+            if (frame.isNull())
+                return {};
+            frames.append(frame);
+        }
+        return frames;
     }
-    if (name == QLatin1String("search"))
-        return renderSearch(renderer);
-    return {renderWhole(renderer, renderer.defaultSize())};
+    const QImage image = readPicture(name + QStringLiteral(".argb"));
+    if (image.isNull())
+        return {};
+    return {image};
 }
 
 QMutex imagesLock;
@@ -165,11 +153,11 @@ QIcon appIcon()
 {
     PixmapCache& cache = pixmapCache();
     if (cache.icon.isNull()) {
-        QSvgRenderer renderer(sourceOf(QStringLiteral("quelmar")));
-        if (!renderer.isValid())
-            return {};
-        for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
-            cache.icon.addPixmap(QPixmap::fromImage(renderWhole(renderer, QSize(side, side))));
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QImage image = readPicture(QStringLiteral("quelmar-%1.argb").arg(side));
+            if (!image.isNull())
+                cache.icon.addPixmap(QPixmap::fromImage(image));
+        }
     }
     return cache.icon;
 }

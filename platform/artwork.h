@@ -1,5 +1,5 @@
 #pragma once
-// The program's own pictures, drawn as SVG and rendered at their own pixel size:
+// The program's own pictures, drawn as SVG and rendered at their own pixel size during the build:
 //   "background" 450 x 437   face of the viewer window
 //   "scan" "next" "prev" "save" "stop"            14 x 14, the transport buttons
 //   "drive" 49 x 17, "delete" 67 x 17, "fullscreen" 50 x 17, "editor" 47 x 17, "info" 23 x 17

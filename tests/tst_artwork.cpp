@@ -111,8 +111,8 @@ private Q_SLOTS:
 void tst_Artwork::sourcesAreInTheLibrary()
 {
     // The library's resources must reach a program that only links quelmar_core.
-    QVERIFY(QFile::exists(QStringLiteral(":/assets/background.svg")));
-    QVERIFY(QFile::exists(QStringLiteral(":/assets/search.svg")));
+    QVERIFY(QFile::exists(QStringLiteral(":/assets/background.argb")));
+    QVERIFY(QFile::exists(QStringLiteral(":/assets/search-0.argb")));
 }
 
 void tst_Artwork::rendersAtItsOwnSize_data()

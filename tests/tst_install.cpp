@@ -134,8 +134,10 @@ void TestInstall::debianPackage()
     QCOMPARE(debs.size(), 1);
     const Run f = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), out.path() + QLatin1Char('/') + debs.first(), QStringLiteral("Depends")});
     QCOMPARE(f.code, 0);
-    for (const char* dep : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6svg6", "qt6-qpa-plugins"})
+    for (const char* dep : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"})
         QVERIFY2(f.out.contains(QLatin1String(dep)), qPrintable(f.out));
+    // The pictures are rendered during the build: the program does not read SVG.
+    QVERIFY2(!f.out.contains(QLatin1String("libqt6svg6")), qPrintable(f.out));
     const Run c = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), out.path() + QLatin1Char('/') + debs.first()});
     QVERIFY(c.out.contains(QLatin1String("./usr/lib/quelmar/pubm.bmp")));
     QVERIFY(c.out.contains(QLatin1String("./usr/bin/quelmar -> ../lib/quelmar/quelmar")));
