@@ -1,5 +1,6 @@
 #include "platform/twips.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace ql {
@@ -34,19 +35,24 @@ QColor oldColor(quint32 value)
 
 namespace {
 
-// The fonts the windows name that Linux lacks, with their stand-ins in order of preference,
-// spelled as the font database spells them. The sans fonts share one stand-in: each further
-// family or size the viewer shows costs its start-up a font of its own to load.
+// The fonts the windows and metafiles name that Linux lacks, with their stand-ins in order of
+// preference (a metafile drawn in Arial keeps its metrics in Liberation Sans).
 struct StandIns {
     const char* family;
     const char* substitutes[3];
 };
 const StandIns kStandIns[] = {
     {"MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Sans Serif"}},
-    {"Arial", {"DejaVu Sans", "Liberation Sans", "Nimbus Sans"}},
+    {"Arial", {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"}},
     {"Tahoma", {"DejaVu Sans", "Liberation Sans", "Sans Serif"}},
     {"Pristina", {"Z003", "URW Chancery L", "DejaVu Serif"}},
 };
+
+bool isOldSans(const QString& family)
+{
+    return family == QLatin1String("MS Sans Serif") || family == QLatin1String("Tahoma")
+        || family == QLatin1String("Arial");
+}
 
 } // namespace
 
@@ -56,43 +62,24 @@ void installFontSubstitutes()
     if (done)
         return;
     done = true;
-    // The old names (a metafile names them too), and each first stand-in for a machine without it.
     for (const StandIns& s : kStandIns) {
         QStringList list;
         for (const char* f : s.substitutes)
             list.append(QString::fromLatin1(f));
         QFont::insertSubstitutions(QString::fromLatin1(s.family), list);
-        const QString first = list.takeFirst();
-        if (QFont::substitutes(first).isEmpty())
-            QFont::insertSubstitutions(first, list);
     }
 }
-
-namespace {
-
-// The font the program asks for in place of `family`: its first stand-in (the program's package
-// brings it), or `family` itself. Asking by a name the font database knows spares the font
-// system a failed match, and lets every font of the same stand-in share its list of fallback
-// fonts, which is costly to build; a machine without it gets the next stand-in by substitution.
-QString standIn(const QString& family)
-{
-    for (const StandIns& s : kStandIns)
-        if (family.compare(QLatin1String(s.family), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(s.substitutes[0]);
-    return family;
-}
-
-} // namespace
 
 QFont oldFont(const QString& family, double points, bool bold, bool italic)
 {
     installFontSubstitutes();
-    QFont f(standIn(family));
+    // The windows' sans fonts show in the desktop's own sans font, the one every control without
+    // a font of its own already uses: the viewer then starts with one family to look up, and
+    // the font system builds its costly list of fallback fonts once.
+    QFont f = isOldSans(family) ? QGuiApplication::font() : QFont(family);
     // The old sans fonts were narrower than their stand-in, so they lose a little size to keep
     // captions inside their controls.
-    const bool narrowed = family == QLatin1String("MS Sans Serif") || family == QLatin1String("Tahoma")
-        || family == QLatin1String("Arial");
-    f.setPointSizeF(narrowed ? points * 0.92 : points);
+    f.setPointSizeF(isOldSans(family) ? points * 0.92 : points);
     f.setBold(bold);
     f.setItalic(italic || family == QLatin1String("Pristina"));
     return f;
