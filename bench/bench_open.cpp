@@ -5,7 +5,8 @@
 //   10 MB text in the text view, time               / read + setPlainText + repaint    (goal <= 1.2)
 //   the same, peak memory (separate processes)      / the same baseline                (goal <= 1.2)
 //   start-up to the first painted window            / a minimal Qt window              (goal <= 1.5)
-//     (two minimal windows: a bare one, and one showing a label)
+//     against two minimal windows: a bare one, which never loads a font, and one showing a
+//     label, which loads the font database and a font as any window with words on it must
 // Each time is given as wall-clock time and as processor time of the process: on a busy machine
 // (other builds sharing the cores) the processor time is the figure to trust.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling]
