@@ -46,9 +46,15 @@ QImage readPicture(const QString& file)
         && size >= kRawHeader && std::memcmp(data, "QLPX", 4) == 0) {
         const quint32 width = littleEndian32(data + 4), height = littleEndian32(data + 8);
         if (width > 0 && height > 0 && width <= 4096 && height <= 4096
-            && size == kRawHeader + qint64(width) * height * 4)
-            return QImage(data + kRawHeader, int(width), int(height), int(width) * 4,
-                          QImage::Format_ARGB32_Premultiplied);
+            && size == kRawHeader + qint64(width) * height * 4) {
+            const QImage shared(data + kRawHeader, int(width), int(height), int(width) * 4,
+                                QImage::Format_ARGB32_Premultiplied);
+            // Pixels are read as 32-bit words: should the resource data ever sit at an odd
+            // address, the picture gets a copy of its own.
+            if (reinterpret_cast<quintptr>(data + kRawHeader) % alignof(quint32) == 0)
+                return shared;
+            return shared.copy();
+        }
     }
     qWarning("artwork: cannot read %s", qPrintable(file));
     return {};
