@@ -62,8 +62,7 @@ void aide::build()
 void aide::Form_Load()
 {
     setCaption(QStringLiteral("À propos de ") + kAppTitle);
-    lblVersion.setCaption(
-        QStringLiteral("Version %1.%2.%3").arg(Version::major).arg(Version::minor).arg(Version::revision));
+    lblVersion.setCaption(QStringLiteral("Version ") + Version::text());
     lblDisclaimer.setCaption(QStringLiteral("Avertissement..") + u'\r'
                              + QStringLiteral("Aucune responsabilité ne peut etre retenue") + u'\r'
                              + QStringLiteral("A la suite de problémes que vous pourriez rencontrés") + u'\r'

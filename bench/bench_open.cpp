@@ -246,25 +246,15 @@ int childStartQuelmar(QApplication& app, const QString& programFolder)
     return app.exec();
 }
 
-int childStartMinimal(QApplication& app)
+// A minimal window, bare or showing one line of text: the least any window with words on it
+// pays for the font system's start.
+int childStartMinimal(QApplication& app, bool labelled)
 {
     QWidget w;
     w.setWindowFlag(Qt::FramelessWindowHint);
     w.resize(453, 435);
-    w.show();
-    quitOnFirstPaint(&w);
-    return app.exec();
-}
-
-// A minimal window that shows one line of text: the least any window with words on it pays for
-// the font system's start.
-int childStartLabelled(QApplication& app)
-{
-    QWidget w;
-    w.setWindowFlag(Qt::FramelessWindowHint);
-    w.resize(453, 435);
-    QLabel label(QStringLiteral("Quelmar"), &w);
-    label.move(20, 20);
+    if (labelled)
+        (new QLabel(QStringLiteral("Quelmar"), &w))->move(20, 20);
     w.show();
     quitOnFirstPaint(&w);
     return app.exec();
@@ -274,17 +264,13 @@ int childStartLabelled(QApplication& app)
 
 QString self;
 
-QString runChild(const QStringList& args, const QString& cwd = {}, double* ms = nullptr)
+QString runChild(const QStringList& args, const QString& cwd = {})
 {
     QProcess p;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
-    QElapsedTimer t;
-    t.start();
     p.start(self, args);
     p.waitForFinished(120000);
-    if (ms)
-        *ms = double(t.nsecsElapsed()) / 1e6;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
         std::exit(1);
@@ -335,9 +321,9 @@ int main(int argc, char** argv)
         if (mode == QLatin1String("start-quelmar"))
             return childStartQuelmar(app, args.value(3));
         if (mode == QLatin1String("start-minimal"))
-            return childStartMinimal(app);
+            return childStartMinimal(app, false);
         if (mode == QLatin1String("start-labelled"))
-            return childStartLabelled(app);
+            return childStartMinimal(app, true);
         return 2;
     }
 

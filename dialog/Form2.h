@@ -22,6 +22,11 @@ public:
     Program& app;
     Services& sys;
     Form1& viewer();
+    // The chosen drive and folder become the working drive and folder (a failure goes to the
+    // caller), so that a bare name of the file list resolves in the folder it shows.
+    void makeCurrent();
+    // While a search runs, says so and answers true: the caller then does nothing.
+    bool refuseWhileSearching();
 
     TabStrip SSTab1;
 

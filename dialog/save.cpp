@@ -48,8 +48,7 @@ void Form2::enreg_Click()
     QString found;
     bool exists = false;
     try {
-        sys.fs.chDrive(lecteur1.drive());
-        sys.fs.chDir(répertoire1.path());
+        makeCurrent();
         folder = répertoire1.path();
         typed = nom.text();
         // The typed name taken as a pattern: it counts as existing when the first match is that

@@ -139,13 +139,19 @@ Pacer* pacer = nullptr;
 
 // ------------------------------------------------------------------------------------------------
 
+bool Form2::refuseWhileSearching()
+{
+    if (cmdSearch.caption() != kSearchRunning)
+        return false;
+    sys.msgBox(kWaitForSearch, 0);
+    return true;
+}
+
 void Form2::cmdSearch_Click()
 {
     Form1& v = viewer();
-    if (cmdSearch.caption() == kSearchRunning) {
-        sys.msgBox(kWaitForSearch, 0);
+    if (refuseWhileSearching())
         return;
-    }
     detectetype();
     v.Commande6.setEnabled(false);
     v.Commande4.setEnabled(false);

@@ -28,6 +28,12 @@ QString joinPieces(const QList<std::pair<QString, QString>>& pieces)
 
 } // namespace
 
+void Form2::makeCurrent()
+{
+    sys.fs.chDrive(lecteur1.drive());
+    sys.fs.chDir(répertoire1.path());
+}
+
 void Form2::Form_Load()
 {
     rplayer();

@@ -60,7 +60,7 @@ QImage readPicture(const QString& file)
     return {};
 }
 
-QList<QImage> renderFrames(const QString& name)
+QList<QImage> readFrames(const QString& name)
 {
     if (name == QLatin1String("search")) {
         QList<QImage> frames;
@@ -88,7 +88,7 @@ QList<QImage> cachedImages(const QString& name)
     QMutexLocker lock(&imagesLock);
     auto it = images.constFind(name);
     if (it == images.constEnd())
-        it = images.insert(name, renderFrames(name));
+        it = images.insert(name, readFrames(name));
     return *it;
 }
 

@@ -76,6 +76,7 @@ public:
     void desactiver();   // shows the text view
     void desactivebouton();
     void recomputeRemaining();  // lblCount <- Text3 - Text4
+    void countFileList();       // Text3, Text4 from the file list, then recomputeRemaining
     void rpaint();
 
     // The banner written by promo.
@@ -145,6 +146,12 @@ private:
     void launchCdPlayer();
     void openFailed();
     void launchPlayer(const QString& program);
+    // The end of both list clicks: the step buttons, the bars hidden, then the open operation.
+    void openFromList();
+    // Moves the active list's selection by `delta` (its click follows inside the statement).
+    void stepActiveList(int delta);
+    // A scan step is under way: a tick inside it (from a message box's own event loop) makes none.
+    bool stepping_ = false;
 };
 
 } // namespace ql

@@ -90,19 +90,13 @@ void Form1::commande6_Click()
             sys.shell(QStringLiteral("notepad"), nomfichier, 3);
             return;
         }
-        const QString ext = nomfichier.right(3).trimmed().toUpper();
-        const bool isWrite = ext == u"DOC" || ext == u"WRI";
-        if (dialog().imagepsp.value()) {
-            if (isWrite)
-                sys.shell(QStringLiteral("WRITE"), nomfichier, 1);
-            else if (ext == u"BMP" || ext == u"GIF" || ext == u"JPG" || ext == u"WMF")
-                sys.shell(QStringLiteral("c:\\Program Files\\Paint Shop Pro 5\\psp"), nomfichier, 3);
-        } else {
-            if (isWrite)
-                sys.shell(QStringLiteral("WRITE"), nomfichier, 1);
-            else if (ext == u"BMP")
-                sys.shell(QStringLiteral("PBRUSH"), nomfichier, 3);
-        }
+        const QString ext = extensionKey(nomfichier);
+        const bool psp = dialog().imagepsp.value();
+        if (ext == u"DOC" || ext == u"WRI")
+            sys.shell(QStringLiteral("WRITE"), nomfichier, 1);
+        else if (psp ? ext == u"BMP" || ext == u"GIF" || ext == u"JPG" || ext == u"WMF" : ext == u"BMP")
+            sys.shell(psp ? QStringLiteral("c:\\Program Files\\Paint Shop Pro 5\\psp") : QStringLiteral("PBRUSH"),
+                      nomfichier, 3);
     } catch (const PlatformError&) {
         sys.msgBox(editorFailure(), 0);
     }
@@ -128,17 +122,15 @@ void Form1::commande5_Click()
 // Minimise under a caption that carries the version.
 void Form1::Command4_Click()
 {
-    setCaption(QStringLiteral(" Quelmar  V.%1.%2.%3").arg(Version::major).arg(Version::minor).arg(Version::revision));
+    setCaption(QStringLiteral(" Quelmar  V.") + Version::text());
     setWindowState(1);
 }
 
 // Quit, unless a search is running.
 void Form1::Commande3_Click()
 {
-    if (dialog().cmdSearch.caption() == kSearchRunning) {
-        sys.msgBox(kWaitForSearch, 0);
+    if (dialog().refuseWhileSearching())
         return;
-    }
     app.end();
 }
 

@@ -11,15 +11,10 @@ namespace ql {
 void Form1::rpaint()
 {
     endOnError([&] {
-        if (!sys.dir(QStringLiteral("C:\\Windows\\PBRUSH.EXE")).isEmpty())
-            dialog().imagepaint.setValue(true);
-        else
-            dialog().imagepaint.setValue(false);
-
-        if (!sys.dir(QStringLiteral("C:\\Program Files\\Paint Shop Pro 5\\Psp.exe")).isEmpty())
-            dialog().imagepsp.setValue(true);
-        else
-            dialog().imagepsp.setValue(false);
+        const bool paint = !sys.dir(QStringLiteral("C:\\Windows\\PBRUSH.EXE")).isEmpty();
+        dialog().imagepaint.setValue(paint);
+        const bool psp = !sys.dir(QStringLiteral("C:\\Program Files\\Paint Shop Pro 5\\Psp.exe")).isEmpty();
+        dialog().imagepsp.setValue(psp);
     });
 }
 

@@ -2,26 +2,16 @@
 // picture centred on it at its own size, scroll bars for a picture larger than the screen, and
 // the zoom buttons. A click on the surface, the picture or the bare window leaves it.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace ql {
 
 namespace {
-
-// Halves go to the even neighbour.
-double roundHalfEven(double v)
-{
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    return r;
-}
 
 // Whole-number value of a property that holds at most a 16-bit number; larger ones fail with 6
 // in the scroll bar itself, so only the conversion's own range is guarded here.
@@ -30,15 +20,6 @@ long long wholeNumber(double v)
     if (!std::isfinite(v) || std::fabs(v) > 1e15)
         raise(ErrOverflow);
     return (long long)v;
-}
-
-// The dialog's drive and folder become the working drive and folder, so that a bare name of
-// the file list resolves in the folder it shows. A failure here goes to the caller.
-void followDialog(Form1& f)
-{
-    Form2& d = f.dialog();
-    f.sys.fs.chDrive(d.lecteur1.drive());
-    f.sys.fs.chDir(d.répertoire1.path());
 }
 
 // The surface is black; the bars and buttons on it keep the system's own colours so that
@@ -67,7 +48,7 @@ void showSurface(Form1& f)
 // Each click reloads the picture and scales the element's present size, so the zoom accumulates.
 void zoom(Form1& f, double factor)
 {
-    followDialog(f);
+    f.dialog().makeCurrent();
     f.picture2.clearPicture();
     endOnError([&] {
         f.sys.setMousePointer(11);
@@ -105,7 +86,7 @@ void Form1::positionobjet()
 
 void Form1::pleinecran()
 {
-    followDialog(*this);
+    dialog().makeCurrent();
     VScroll1.setVisible(false);
     HScroll1.setVisible(false);
     try {
@@ -130,7 +111,7 @@ void Form1::pleinecran()
 
 void Form1::picfondtest()
 {
-    followDialog(*this);
+    dialog().makeCurrent();
     VScroll1.setVisible(false);
     HScroll1.setVisible(false);
     endOnError([&] {
@@ -147,7 +128,7 @@ void Form1::picfondtest()
 
 void Form1::défileimage()
 {
-    followDialog(*this);
+    dialog().makeCurrent();
     picture2.clearPicture();
     endOnError([&] {
         sys.setMousePointer(11);
@@ -210,10 +191,7 @@ void Form1::fermepleinecran()
 {
     setWindowState(0);
     picfondz.setVisible(false);
-    if (image2.visible())
-        lstFoundFiles.setFocus();
-    else
-        Fichier1.setFocus();
+    focus();
     Commande1.setEnabled(false);
     dialog().cmdSearch.setEnabled(true);
     diapl.setValue(0);

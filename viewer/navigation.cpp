@@ -1,13 +1,13 @@
 // Navigation through the active list (back and forward) and the automatic scan.
 // Every move only changes a list's selected index: the list's click opens the entry.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"
 
-#include <QSet>
+#include <QScopedValueRollback>
 
-#include <cfenv>
 #include <cmath>
 
 namespace ql {
@@ -19,6 +19,30 @@ constexpr int ErrTypeMismatch = 13;
 bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool isAsciiDigit(const QString& s, int k) { return k < s.size() && s.at(k) >= u'0' && s.at(k) <= u'9'; }
+
+// An optional sign, digits and an optional decimal part read from the start of `s`: where they
+// end, and how many digits they hold.
+int scanDecimal(const QString& s, int& digits)
+{
+    int p = 0;
+    if (p < s.size() && (s.at(p) == QLatin1Char('+') || s.at(p) == QLatin1Char('-')))
+        ++p;
+    digits = 0;
+    while (isAsciiDigit(s, p)) {
+        ++p;
+        ++digits;
+    }
+    if (p < s.size() && s.at(p) == QLatin1Char('.')) {
+        ++p;
+        while (isAsciiDigit(s, p)) {
+            ++p;
+            ++digits;
+        }
+    }
+    return p;
 }
 
 // The remaining count as "Scan" reads it: blanks around it, an optional sign, digits and an
@@ -33,21 +57,8 @@ double remainingValue(const QString& text)
     while (end > i && isBlank(text.at(end - 1)))
         --end;
     const QString s = text.mid(i, end - i);
-    int p = 0;
-    if (p < s.size() && (s.at(p) == QLatin1Char('+') || s.at(p) == QLatin1Char('-')))
-        ++p;
     int digits = 0;
-    while (p < s.size() && s.at(p).isDigit() && s.at(p).unicode() < 128) {
-        ++p;
-        ++digits;
-    }
-    if (p < s.size() && s.at(p) == QLatin1Char('.')) {
-        ++p;
-        while (p < s.size() && s.at(p).isDigit() && s.at(p).unicode() < 128) {
-            ++p;
-            ++digits;
-        }
-    }
+    const int p = scanDecimal(s, digits);
     if (digits == 0 || p != s.size())
         raise(ErrTypeMismatch, text);
     bool ok = false;
@@ -55,16 +66,6 @@ double remainingValue(const QString& text)
     if (!ok || !std::isfinite(v))
         raise(ErrOverflow, text);
     return v;
-}
-
-// Halves go to the even neighbour.
-double roundHalfEven(double v)
-{
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    return r;
 }
 
 // The scan interval's text read as the leading decimal number: blanks anywhere are ignored,
@@ -76,22 +77,8 @@ double leadingNumber(const QString& text)
     for (QChar c : text)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             s.append(c);
-    const auto digit = [&](int k) { return k < s.size() && s.at(k).unicode() >= '0' && s.at(k).unicode() <= '9'; };
-    int p = 0;
-    if (p < s.size() && (s.at(p) == QLatin1Char('+') || s.at(p) == QLatin1Char('-')))
-        ++p;
     int digits = 0;
-    while (digit(p)) {
-        ++p;
-        ++digits;
-    }
-    if (p < s.size() && s.at(p) == QLatin1Char('.')) {
-        ++p;
-        while (digit(p)) {
-            ++p;
-            ++digits;
-        }
-    }
+    const int p = scanDecimal(s, digits);
     if (digits == 0)
         return 0;
     int end = p;
@@ -100,8 +87,8 @@ double leadingNumber(const QString& text)
         int q = p + 1;
         if (q < s.size() && (s.at(q) == QLatin1Char('+') || s.at(q) == QLatin1Char('-')))
             ++q;
-        if (digit(q)) {
-            while (digit(q))
+        if (isAsciiDigit(s, q)) {
+            while (isAsciiDigit(s, q))
                 ++q;
             end = q;
         }
@@ -113,25 +100,6 @@ double leadingNumber(const QString& text)
 
 // The longest period a timer takes, in milliseconds.
 constexpr double kMaxInterval = 65535;
-
-// Viewers whose scan step is under way. A message box shown by the opening runs a nested
-// event loop in which the timer keeps ticking; such a tick makes no step, so steps never overlap.
-QSet<const Form1*>& stepping()
-{
-    static QSet<const Form1*> forms;
-    return forms;
-}
-
-class StepGuard {
-public:
-    explicit StepGuard(const Form1* f) : f_(f) { stepping().insert(f); }
-    ~StepGuard() { stepping().remove(f_); }
-    StepGuard(const StepGuard&) = delete;
-    StepGuard& operator=(const StepGuard&) = delete;
-
-private:
-    const Form1* f_;
-};
 
 } // namespace
 
@@ -152,26 +120,20 @@ void Form1::Command8_Click()
     defileavant();
 }
 
-void Form1::defilearriere()
+void Form1::stepActiveList(int delta)
 {
     // Errors ignored statement by statement: an index the list refuses is skipped.
     resumeNext([&] {
-        if (image2.visible())
-            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() - 1);
+        if (resultsActive())
+            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() + delta);
         else
-            Fichier1.setListIndex(Fichier1.listIndex() - 1);
+            Fichier1.setListIndex(Fichier1.listIndex() + delta);
     });
 }
 
-void Form1::defileavant()
-{
-    resumeNext([&] {
-        if (image2.visible())
-            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() + 1);
-        else
-            Fichier1.setListIndex(Fichier1.listIndex() + 1);
-    });
-}
+void Form1::defilearriere() { stepActiveList(-1); }
+
+void Form1::defileavant() { stepActiveList(1); }
 
 // ---------------------------------------------------------------- the scan
 
@@ -209,16 +171,11 @@ void Form1::Timer1_Timer()
 void Form1::defilescan()
 {
     // Errors ignored statement by statement, as in defileavant.
-    if (option1.value() != 1 || stepping().contains(this))
+    if (option1.value() != 1 || stepping_)
         return;
-    const StepGuard guard(this);
+    const QScopedValueRollback<bool> guard(stepping_, true);
     // The list's click recomputes the counters and opens the entry, inside this statement.
-    resumeNext([&] {
-        if (image2.visible())
-            lstFoundFiles.setListIndex(lstFoundFiles.listIndex() + 1);
-        else
-            Fichier1.setListIndex(Fichier1.listIndex() + 1);
-    });
+    defileavant();
     resumeNext([&] { recomputeRemaining(); });
     if (lblCount.text() != QLatin1String("0"))
         return;
@@ -232,9 +189,7 @@ void Form1::Command6_Click()
 {
     option1.setValue(0);
     // The counters come from the file list, whichever list is active.
-    Text3.setText(QString::number(Fichier1.listCount()));
-    Text4.setText(QString::number(Fichier1.listIndex() + 1));
-    recomputeRemaining();
+    countFileList();
     Command1.setEnabled(true);
     Command6.setEnabled(false);
     Command5.setEnabled(true);

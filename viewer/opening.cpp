@@ -2,6 +2,7 @@
 // characters of the name alone whether the file is shown as text, shown as a picture, handed to
 // the word processor or handed to a player.
 #include "viewer/Form1.h"
+#include "viewer/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/textcodec.h"
@@ -78,11 +79,6 @@ constexpr Row kRows[] = {
 };
 static_assert(std::size(kRows) == 40);
 
-// The last three characters of the name (all of a shorter one), blanks trimmed, in capitals.
-QString extensionKey(const QString& selection)
-{
-    return selection.right(3).trimmed().toUpper();
-}
 
 // The busy pointer goes off on every way out of the open operation, whatever leaves it.
 struct PointerOff {
@@ -94,20 +90,19 @@ struct PointerOff {
 
 void Form1::Fichier1_Click()
 {
-    Text3.setText(QString::number(Fichier1.listCount()));
-    Text4.setText(QString::number(Fichier1.listIndex() + 1));
-    recomputeRemaining();
-    Command9.setEnabled(true);
-    Command8.setEnabled(true);
-    VScroll1.setVisible(false);
-    HScroll1.setVisible(false);
-    ouvertureplus();
+    countFileList();
+    openFromList();
 }
 
 void Form1::lstFoundFiles_Click()
 {
     Text4.setText(QString::number(lstFoundFiles.listIndex() + 1));
     recomputeRemaining();
+    openFromList();
+}
+
+void Form1::openFromList()
+{
     Command9.setEnabled(true);
     Command8.setEnabled(true);
     VScroll1.setVisible(false);
@@ -121,8 +116,7 @@ void Form1::ouvertureplus()
     PointerOff pointerOff{sys};
     try {
         Form2& d = dialog();
-        sys.fs.chDrive(d.lecteur1.drive());
-        sys.fs.chDir(d.répertoire1.path());
+        d.makeCurrent();
         picture2.clearPicture();
         sys.setMousePointer(11);
         dessin1.clearPicture();

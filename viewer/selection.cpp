@@ -11,10 +11,8 @@ void Form1::Command1_Click()
 {
     Command6_Click();
     Form2& d = dialog();
-    if (d.cmdSearch.caption() == kSearchRunning) {
-        sys.msgBox(kWaitForSearch, 0);
+    if (d.refuseWhileSearching())
         return;
-    }
     if (d.cmdSearch.caption() == kSearchResults) {
         d.ResetSearch();
     } else {

@@ -34,9 +34,7 @@ void Form1::Form_Load()
     resumeNext([&] { sys.fs.chDrive(home); });
     resumeNext([&] { sys.fs.chDir(home); });
 
-    Text3.setText(QString::number(Fichier1.listCount()));
-    Text4.setText(QString::number(Fichier1.listIndex() + 1));
-    recomputeRemaining();
+    countFileList();
 
     etiquette1.setCaption(QStringLiteral("QUELMAR"));
     promo();
@@ -51,8 +49,7 @@ void Form1::Form_Activate()
 {
     endOnError([&] {
         Form2& d = dialog();
-        sys.fs.chDrive(d.lecteur1.drive());
-        sys.fs.chDir(d.répertoire1.path());
+        d.makeCurrent();
         Fichier1.setPath(d.répertoire1.path());
         Fichier1.setFocus();
         Timer1_Timer();
@@ -115,6 +112,13 @@ void Form1::desactivebouton()
 void Form1::recomputeRemaining()
 {
     lblCount.setText(QString::number(counterValue(Text3.text()) - counterValue(Text4.text())));
+}
+
+void Form1::countFileList()
+{
+    Text3.setText(QString::number(Fichier1.listCount()));
+    Text4.setText(QString::number(Fichier1.listIndex() + 1));
+    recomputeRemaining();
 }
 
 } // namespace ql

@@ -2,6 +2,8 @@
 // Texts and one small rule shared by the viewer and the dialog.
 #include <QString>
 
+#include <cmath>
+
 namespace ql {
 
 // Message separators: CR alone between lines, LF CR LF CR where a blank line is wanted.
@@ -16,5 +18,12 @@ inline const QString kWaitForSearch = QStringLiteral(" Vous devez attendre la fi
 // A counter's text as a number: blanks, an optional sign, then the digits up to the first other
 // character (a text without digits reads as 0).
 long long counterValue(const QString& text);
+
+// The last three characters of the name (all of a shorter one), blanks trimmed, in capitals:
+// what decides how a file is opened or edited.
+inline QString extensionKey(const QString& name) { return name.right(3).trimmed().toUpper(); }
+
+// Halves go to the even neighbour (the default rounding mode, which the program never changes).
+inline double roundHalfEven(double v) { return std::nearbyint(v); }
 
 } // namespace ql
