@@ -141,10 +141,14 @@ void Form2::build()
     Label2.setCaption(QStringLiteral("Quelmar"));
     Image1.place(tab1, 540, 630, 480, 480);
     Image1.setStretch(true);
-    Image1.setPicture(artworkImage(QStringLiteral("quelmar")).scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    Image1.setPicture(artworkImage(QStringLiteral("quelmar")));
 
     // The design-time text of the type box; creation raises nothing.
     ListeModifiable1.setText(QStringLiteral("Choisir type dans la liste"));
+
+    // The folder list starts on the working folder of the moment the dialog is created, before
+    // its events are wired: that first load raises nothing.
+    resumeNext([&] { répertoire1.setPath(sys.fs.curDir()); });
 
     // Events.
     lecteur1.onChange = [this] { lecteur1_Change(); };
@@ -168,14 +172,6 @@ void Form2::build()
     imagepsp.onClick = [this] { imagepsp_Click(); };
     Command4.onClick = [this] { Command4_Click(); };
     Command3.onClick = [this] { Command3_Click(); };
-
-    // The folder list starts on the working folder of the moment the dialog is created.
-    resumeNext([&] {
-        const Handler h = répertoire1.onChange;
-        répertoire1.onChange = nullptr;
-        répertoire1.setPath(sys.fs.curDir());
-        répertoire1.onChange = h;
-    });
 }
 
 } // namespace ql
