@@ -11,17 +11,23 @@ set(_quelmar_render ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET
 set(_quelmar_src ${CMAKE_CURRENT_SOURCE_DIR}/assets)
 set(_quelmar_out ${CMAKE_BINARY_DIR}/artwork)
 
-# Still pictures at their own size.
+# Renders assets/<svg>.svg into `out` (extra arguments: the size).
+function(_quelmar_render_one out svg comment)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${_quelmar_render} ${_quelmar_src}/${svg}.svg ${out} ${ARGN}
+    DEPENDS quelmar_render_asset ${_quelmar_src}/${svg}.svg
+    COMMENT "${comment}"
+    VERBATIM)
+endfunction()
+
+# Still pictures at their own size. The names and the frame count are those platform/artwork.cpp
+# reads; keep them in step.
 set(QUELMAR_ARTWORK
   background scan next prev save stop drive delete fullscreen editor info quelmar help about)
 set(_quelmar_artwork_files)
 foreach(_name IN LISTS QUELMAR_ARTWORK)
-  add_custom_command(
-    OUTPUT ${_quelmar_out}/${_name}.argb
-    COMMAND ${_quelmar_render} ${_quelmar_src}/${_name}.svg ${_quelmar_out}/${_name}.argb
-    DEPENDS quelmar_render_asset ${_quelmar_src}/${_name}.svg
-    COMMENT "Rendering the picture ${_name}"
-    VERBATIM)
+  _quelmar_render_one(${_quelmar_out}/${_name}.argb ${_name} "Rendering the picture ${_name}")
   list(APPEND _quelmar_artwork_files ${_quelmar_out}/${_name}.argb)
 endforeach()
 
@@ -38,15 +44,11 @@ add_custom_command(
   VERBATIM)
 list(APPEND _quelmar_artwork_files ${_quelmar_search_frames})
 
-# The program's icon at the sizes a window icon is asked for.
+# The program's icon at the sizes a window icon is asked for (those of appIcon()).
 set(QUELMAR_APP_ICON_SIZES 16 22 24 32 48 64 128 256)
 foreach(_side IN LISTS QUELMAR_APP_ICON_SIZES)
-  add_custom_command(
-    OUTPUT ${_quelmar_out}/quelmar-${_side}.argb
-    COMMAND ${_quelmar_render} ${_quelmar_src}/quelmar.svg ${_quelmar_out}/quelmar-${_side}.argb ${_side}x${_side}
-    DEPENDS quelmar_render_asset ${_quelmar_src}/quelmar.svg
-    COMMENT "Rendering the ${_side} px window icon"
-    VERBATIM)
+  _quelmar_render_one(${_quelmar_out}/quelmar-${_side}.argb quelmar "Rendering the ${_side} px window icon"
+    ${_side}x${_side})
   list(APPEND _quelmar_artwork_files ${_quelmar_out}/quelmar-${_side}.argb)
 endforeach()
 
@@ -56,24 +58,15 @@ qt_add_resources(quelmar_core "quelmar_assets"
   OPTIONS --no-compress
   FILES ${_quelmar_artwork_files})
 
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/pubm.bmp
-  COMMAND ${_quelmar_render} ${_quelmar_src}/pubm.svg ${CMAKE_BINARY_DIR}/pubm.bmp
-  DEPENDS quelmar_render_asset ${_quelmar_src}/pubm.svg
-  COMMENT "Rendering the start-up picture pubm.bmp"
-  VERBATIM)
+_quelmar_render_one(${CMAKE_BINARY_DIR}/pubm.bmp pubm "Rendering the start-up picture pubm.bmp")
 add_custom_target(quelmar_pubm ALL DEPENDS ${CMAKE_BINARY_DIR}/pubm.bmp)
 
+# The desktop icons (installed by cmake/install.cmake).
 set(QUELMAR_ICON_SIZES 16 32 48 64 128 256)
 set(_quelmar_icon_files)
 foreach(_side IN LISTS QUELMAR_ICON_SIZES)
   set(_png ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png)
-  add_custom_command(
-    OUTPUT ${_png}
-    COMMAND ${_quelmar_render} ${_quelmar_src}/quelmar.svg ${_png} ${_side}x${_side}
-    DEPENDS quelmar_render_asset ${_quelmar_src}/quelmar.svg
-    COMMENT "Rendering the ${_side} px icon"
-    VERBATIM)
+  _quelmar_render_one(${_png} quelmar "Rendering the ${_side} px icon" ${_side}x${_side})
   list(APPEND _quelmar_icon_files ${_png})
 endforeach()
 add_custom_target(quelmar_icons ALL DEPENDS ${_quelmar_icon_files})

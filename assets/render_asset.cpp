@@ -146,7 +146,8 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--search-frames"))
         return renderSearchFrames(args.at(2), args.at(3));
     if (args.size() < 3 || args.size() > 4)
-        return fail(QStringLiteral("usage: quelmar_render_asset <source.svg> <output.bmp|.png> [<w>x<h>]"));
+        return fail(QStringLiteral("usage: quelmar_render_asset <source.svg> <output.bmp|.png|.argb> [<w>x<h>]\n"
+                                           "       quelmar_render_asset --search-frames <source.svg> <output-%1.argb>"));
 
     QSvgRenderer renderer;
     if (!renderer.load(args.at(1)) || !renderer.isValid())

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -44,6 +43,7 @@ double median(QList<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Processor time of this process since it started, in milliseconds.
 double cpuMs()
 {
     struct timespec ts {};
@@ -77,19 +77,12 @@ long peakRssKb()
     return -1;
 }
 
-// Processor time of this process since it started, in milliseconds.
+// The machine's monotonic clock, the same in every process, in milliseconds.
 double monotonicMs()
 {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double processCpuMs()
-{
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
 // A photo-like 6000 × 4000 picture: gradients and noise, so that it compresses as a photo does.
@@ -221,7 +214,7 @@ void quitOnFirstPaint(QWidget* w)
                     // Processor time of the process, and the machine's monotonic clock, both at
                     // the first paint: the parent takes the wall time from its own reading
                     // before it started the process.
-                    std::printf("%.3f %.3f\n", processCpuMs(), monotonicMs());
+                    std::printf("%.3f %.3f\n", cpuMs(), monotonicMs());
                     QCoreApplication::exit(0);
                 });
             }

@@ -19,7 +19,7 @@ install(CODE "
   file(WRITE \"\${_apps}/org.quelmar.Quelmar.desktop\" \"\${_entry}Path=\${CMAKE_INSTALL_PREFIX}/${QUELMAR_PROGRAM_DIR}\\n\")
 ")
 install(FILES data/org.quelmar.Quelmar.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(_side 16 32 48 64 128 256)
+foreach(_side IN LISTS QUELMAR_ICON_SIZES)
   install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_side}x${_side}/apps
     RENAME org.quelmar.Quelmar.png)

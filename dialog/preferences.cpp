@@ -9,13 +9,32 @@ namespace ql {
 
 namespace {
 
-
 // Files tested when the user picks a program, and by the detection at creation.
 const QString kMplayer = QStringLiteral("C:\\WINDOWS\\MPLAYER.EXE");
 const QString kMplayer2 = QStringLiteral("c:\\Program Files\\Windows Media Player\\MPLAYER2.EXE");
 const QString kMoviePlayer = QStringLiteral("c:\\Program Files\\QuickTime\\MoviePlayer.exe");
 const QString kPbrush = QStringLiteral("c:\\Windows\\PBRUSH.EXE");
 const QString kPsp = QStringLiteral("c:\\Program Files\\Paint Shop Pro 5\\Psp.exe");
+
+// The message for a program looked for at `path` and not found there.
+QString notFound(const QString& path, const QString& exe)
+{
+    return QStringLiteral("Recherche de :(") + path + QStringLiteral(")") + kCR + exe + QStringLiteral(" : non trouvé");
+}
+
+// A chosen picture editor is confirmed when its program is there; otherwise the message comes
+// first, then the choice is withdrawn. A failing test ends the routine.
+void confirmEditor(Services& sys, OptionButton& choice, const QString& path, const QString& exe)
+{
+    endOnError([&] {
+        if (sys.dir(path).isEmpty()) {
+            sys.msgBox(notFound(path, exe), 0);
+            choice.setValue(false);
+        } else {
+            choice.setValue(true);
+        }
+    });
+}
 
 } // namespace
 
@@ -36,10 +55,7 @@ void Form2::Check1_Click()
 void Form2::Option1_Click()
 {
     try {
-        if (sys.dir(kMplayer).isEmpty())
-            Option1.setValue(false);
-        else
-            Option1.setValue(true);
+        Option1.setValue(!sys.dir(kMplayer).isEmpty());
     } catch (const PlatformError&) {
         sys.msgBox(QStringLiteral("Mplayer n'est pas installé"), 0);
     }
@@ -50,9 +66,7 @@ void Form2::Option2_Click()
     endOnError([&] {
         if (sys.dir(kMplayer2).isEmpty()) {
             Option2.setValue(false);
-            sys.msgBox(QStringLiteral("Recherche de :(") + kMplayer2 + QStringLiteral(")") + kCR
-                           + QStringLiteral("Mplayer2.exe : non trouvé"),
-                       0);
+            sys.msgBox(notFound(kMplayer2, QStringLiteral("Mplayer2.exe")), 0);
         } else {
             Option2.setValue(true);
         }
@@ -74,58 +88,19 @@ void Form2::option3_Click()
     });
 }
 
-void Form2::imagepaint_Click()
-{
-    endOnError([&] {
-        if (sys.dir(kPbrush).isEmpty()) {
-            sys.msgBox(QStringLiteral("Recherche de :(") + kPbrush + QStringLiteral(")") + kCR
-                           + QStringLiteral("PBRUSH.EXE : non trouvé"),
-                       0);
-            imagepaint.setValue(false);
-        } else {
-            imagepaint.setValue(true);
-        }
-    });
-}
+void Form2::imagepaint_Click() { confirmEditor(sys, imagepaint, kPbrush, QStringLiteral("PBRUSH.EXE")); }
 
-void Form2::imagepsp_Click()
-{
-    endOnError([&] {
-        if (sys.dir(kPsp).isEmpty()) {
-            sys.msgBox(QStringLiteral("Recherche de :(") + kPsp + QStringLiteral(")") + kCR
-                           + QStringLiteral("Psp.exe : non trouvé"),
-                       0);
-            imagepsp.setValue(false);
-        } else {
-            imagepsp.setValue(true);
-        }
-    });
-}
+void Form2::imagepsp_Click() { confirmEditor(sys, imagepsp, kPsp, QStringLiteral("Psp.exe")); }
 
 // Detection when the dialog is created. Each selection raises the option's own click, which
 // confirms it without a message; a failing test ends the detection.
 void Form2::rplayer()
 {
     endOnError([&] {
-        if (!sys.dir(kMoviePlayer).isEmpty())
-            option3.setValue(1);
-        else
-            option3.setValue(0);
-
-        if (!sys.dir(kMplayer2).isEmpty())
-            Option2.setValue(true);
-        else
-            Option2.setValue(false);
-
-        if (!sys.dir(kPbrush).isEmpty())
-            imagepaint.setValue(true);
-        else
-            imagepaint.setValue(false);
-
-        if (!sys.dir(kPsp).isEmpty())
-            imagepsp.setValue(true);
-        else
-            imagepsp.setValue(false);
+        option3.setValue(sys.dir(kMoviePlayer).isEmpty() ? 0 : 1);
+        Option2.setValue(!sys.dir(kMplayer2).isEmpty());
+        imagepaint.setValue(!sys.dir(kPbrush).isEmpty());
+        imagepsp.setValue(!sys.dir(kPsp).isEmpty());
     });
 }
 

@@ -50,6 +50,9 @@ public:
         return seen_.insert({quint64(st.st_dev), quint64(st.st_ino)}).second;
     }
 
+    // The start folder is marked by the outermost level, once it has yielded.
+    bool startMarked = false;
+
 private:
     std::set<std::pair<quint64, quint64>> seen_;
 };
@@ -175,13 +178,23 @@ void Form2::cmdSearch_Click()
     cmdSearch.setCaption(kSearchRunning);
     v.Commande3.setBackColor(kPaleCyan);
     v.Commande3.setCaption(QStringLiteral("? !"));
-    resumeNext([&] { v.Fichier1.setPattern(ListeModifiable1.text()); });
+    ListeModifiable1_Change();
     {
+        // The descent's painting and the folders it entered last as long as the search.
         struct Scope {
             Pacer p;
-            explicit Scope(Form2& d) : p(d) { pacer = &p; }
-            ~Scope() { pacer = nullptr; }
-        } paced(*this);
+            Visited v;
+            explicit Scope(Form2& d) : p(d)
+            {
+                pacer = &p;
+                visited = &v;
+            }
+            ~Scope()
+            {
+                pacer = nullptr;
+                visited = nullptr;
+            }
+        } searching(*this);
         DirDiver(répertoire1.path(), QString());
     }
     // The folder list may stand on a folder that vanished meanwhile: the file list then keeps
@@ -203,32 +216,16 @@ void Form2::detectetype()
 
 int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
 {
-    // The outermost level keeps the folders entered during the whole descent.
-    Visited* own = nullptr;
-    if (!visited)
-        visited = own = new Visited;
-    struct Release {
-        Visited* own;
-        ~Release()
-        {
-            if (own) {
-                delete own;
-                visited = nullptr;
-            }
-        }
-    } release{own};
-
     int16_t result = 0;
-    if (pacer)
-        pacer->yield(sys);
-    else
-        sys.doEvents();
+    pacer->yield(sys);
 
     Form1& v = viewer();
     try {
         // Each level marks the sub-folders it enters; the start folder marks itself.
-        if (own)
+        if (!visited->startMarked) {
+            visited->startMarked = true;
             visited->enter(sys.fs.toNative(NewPath));
+        }
         int k = répertoire1.listCount();
         while (k > 0) {
             const QString previous = répertoire1.path();

@@ -133,7 +133,7 @@ void Form2::ListeModifiable1_Click()
 {
     Form1& v = viewer();
     activer();
-    resumeNext([&] { v.Fichier1.setPattern(ListeModifiable1.text()); });
+    ListeModifiable1_Change();
     v.lblCount.setText(QString::number(v.Fichier1.listCount()));
 }
 
@@ -148,9 +148,7 @@ void Form2::Command2_Click()
     Form1& v = viewer();
     // The prompt names no file: the file list is left empty.
     ListeModifiable1.setText(kTypePrompt);
-    v.Text3.setText(QString::number(v.Fichier1.listCount()));
-    v.Text4.setText(QString::number(v.Fichier1.listIndex() + 1));
-    v.lblCount.setText(QString::number(v.Text3.text().toLongLong() - v.Text4.text().toLongLong()));
+    v.countFileList();
     hide();
 }
 
@@ -208,9 +206,6 @@ void Form2::Label2_Click()
     app.showAbout();
 }
 
-void Form2::activer()
-{
-    viewer().Txtedit.setVisible(false);
-}
+void Form2::activer() { viewer().activer(); }
 
 } // namespace ql

@@ -20,27 +20,27 @@ namespace {
 
 constexpr qint64 kMaxMillis = 200;
 
-// Reference: the classic wildcard walk, linear in practice and O(name × mask) at worst.
+// Reference, written independently of the matcher: a table of which mask prefixes match each
+// name prefix, O(name × mask).
 bool wildcard(const QString& name, const QString& mask)
 {
-    qsizetype n = 0, m = 0, starM = -1, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask.at(m) == u'*') {
-            starM = m++;
-            starN = n;
-        } else if (m < mask.size() && (mask.at(m) == u'?' || mask.at(m).toCaseFolded() == name.at(n).toCaseFolded())) {
-            ++n;
-            ++m;
-        } else if (starM >= 0) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
+    const qsizetype m = mask.size();
+    std::vector<char> d(size_t(m) + 1, 0);  // d[j]: the name read so far matches mask[0, j)
+    d[0] = 1;
+    for (qsizetype j = 0; j < m && mask.at(j) == u'*'; ++j)
+        d[size_t(j) + 1] = 1;
+    for (QChar c : name) {
+        char diag = d[0];
+        d[0] = 0;
+        for (qsizetype j = 1; j <= m; ++j) {
+            const char up = d[size_t(j)];
+            const QChar k = mask.at(j - 1);
+            d[size_t(j)] = k == u'*' ? char(d[size_t(j) - 1] || up)
+                                     : char(diag && (k == u'?' || k.toCaseFolded() == c.toCaseFolded()));
+            diag = up;
         }
     }
-    while (m < mask.size() && mask.at(m) == u'*')
-        ++m;
-    return m == mask.size();
+    return d[size_t(m)] != 0;
 }
 
 bool reference(const QString& name, const QString& pattern)

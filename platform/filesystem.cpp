@@ -52,6 +52,33 @@ struct Dir {
     Dir& operator=(const Dir&) = delete;
 };
 
+} // namespace
+
+// On a mismatch the last '*' takes one more character and the walk resumes after it.
+bool matchWildcard(QStringView name, QStringView mask)
+{
+    qsizetype n = 0, m = 0, starM = -1, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++m;
+        } else if (starM >= 0) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+namespace {
+
 // Case-insensitive match with the two old wildcards only ('[' and ']' are ordinary letters);
 // "*.*" matches every name, with or without a dot.
 class Wildcard {
@@ -152,15 +179,13 @@ int scanFolder(const QByteArray& nativeFolder, F&& f)
     raise(err == ENOENT || err == ENOTDIR ? ErrPathNotFound : ErrPathFileAccess, folder);
 }
 
-QByteArray readProcFile(const char* path)
+// Everything left to read from an open descriptor.
+QByteArray readAllFrom(int fd)
 {
     QByteArray out;
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0)
-        return out;
     char buf[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -168,6 +193,12 @@ QByteArray readProcFile(const char* path)
         out.append(buf, n);
     }
     return out;
+}
+
+QByteArray readProcFile(const char* path)
+{
+    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    return fd.fd < 0 ? QByteArray() : readAllFrom(fd.fd);
 }
 
 struct Mount {
@@ -236,20 +267,8 @@ const QList<Mount>& virtualMounts()
     }
     if (!stale)
         return cache;
-    QByteArray table;
-    if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            table.append(buf, n);
-        }
-    } else {
-        table = readProcFile("/proc/self/mounts");
-    }
+    const QByteArray table =
+        fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? readAllFrom(fd) : readProcFile("/proc/self/mounts");
     cache.clear();
     for (const Mount& m : parseMounts(table))
         if (isVirtualMount(m))

@@ -14,6 +14,10 @@ class TestFileSystem;
 
 namespace ql {
 
+// One mask against a whole name: '*' any run, '?' one character, letter case ignored ('[' and
+// ']' are ordinary letters). At worst name × mask steps, whatever the number of '*'.
+bool matchWildcard(QStringView name, QStringView mask);
+
 struct DriveInfo {
     QChar letter;        // upper case, 'C' ..
     QString nativeRoot;  // native folder the drive's root maps onto ("/" for C: on the real system)

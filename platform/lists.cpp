@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringTokenizer>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -370,31 +371,6 @@ void checkFolder(const FileSystem& fs, const QString& folder)
     ::closedir(d);
 }
 
-// One mask against a whole name: '*' any run, '?' one character, letter case ignored. On a
-// mismatch the last '*' takes one more character and the walk resumes after it: at worst
-// name × mask steps, whatever the number of '*'.
-bool matchMask(QStringView name, QStringView mask)
-{
-    qsizetype n = 0, m = 0, starM = -1, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == u'*') {
-            starM = m++;
-            starN = n;
-        } else if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
-            ++n;
-            ++m;
-        } else if (starM >= 0) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
-    return m == mask.size();
-}
-
 QString joinPath(const QString& folder, const QString& name)
 {
     return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
@@ -414,12 +390,12 @@ FileListBox::FileListBox() = default;
 
 bool FileListBox::matches(const QString& name, const QString& pattern)
 {
-    for (QStringView mask : QStringView(pattern).split(u';')) {
+    for (QStringView mask : qTokenize(pattern, u';')) {
         while (mask.endsWith(u' '))
             mask.chop(1);
         if (mask.isEmpty())
             continue;
-        if (mask == u"*.*" || matchMask(name, mask))
+        if (mask == u"*.*" || matchWildcard(name, mask))
             return true;
     }
     return false;

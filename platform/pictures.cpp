@@ -382,8 +382,9 @@ QImage readGif(const QByteArray& bytes)
     if (!gifComplete(p, bytes.size(), &canvas))
         invalid("truncated GIF");
     // Qt's reader paints every frame on a canvas that holds the logical screen and every frame
-    // where it is placed, which its size() does not report (that is the first frame's).
-    if (std::max<qint64>(canvas, qint64(le16(p + 6)) * le16(p + 8)) > Pictures::kMaxPixels)
+    // where it is placed, which its size() does not report (that is the first frame's); the
+    // check above measured that canvas.
+    if (canvas > Pictures::kMaxPixels)
         invalid("GIF larger than the limit");
     return readWithQt(bytes, "gif", Pictures::kMaxPixels);
 }

@@ -76,10 +76,11 @@ QFont oldFont(const QString& family, double points, bool bold, bool italic)
     // The windows' sans fonts show in the desktop's own sans font, the one every control without
     // a font of its own already uses: the viewer then starts with one family to look up, and
     // the font system builds its costly list of fallback fonts once.
-    QFont f = isOldSans(family) ? QGuiApplication::font() : QFont(family);
+    const bool sans = isOldSans(family);
+    QFont f = sans ? QGuiApplication::font() : QFont(family);
     // The old sans fonts were narrower than their stand-in, so they lose a little size to keep
     // captions inside their controls.
-    f.setPointSizeF(isOldSans(family) ? points * 0.92 : points);
+    f.setPointSizeF(sans ? points * 0.92 : points);
     f.setBold(bold);
     f.setItalic(italic || family == QLatin1String("Pristina"));
     return f;

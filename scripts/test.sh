@@ -42,7 +42,8 @@ else
   failed+=("sanitizer build")
 fi
 
-# 3. Fuzz targets, each for a fixed time; two at a time on two cores.
+# 3. Fuzz targets, each a fixed number of executions (see fuzz_runs), as many at a time as there
+# are cores.
 stage "Fuzz targets, at most ${fuzz_seconds} s each (build-fuzz)"
 fuzz_targets=(fuzz_bmp fuzz_ico fuzz_gif fuzz_jpeg fuzz_wmf fuzz_textcodec fuzz_pattern)
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
