@@ -79,49 +79,6 @@ bool matchWildcard(QStringView name, QStringView mask)
 
 namespace {
 
-// Case-insensitive match with the two old wildcards only ('[' and ']' are ordinary letters);
-// "*.*" matches every name, with or without a dot.
-class Wildcard {
-public:
-    explicit Wildcard(const QString& pattern) : all_(pattern == QLatin1String("*.*")), pattern_(pattern)
-    {
-        for (QChar& c : pattern_)
-            c = c.toCaseFolded();  // letter by letter, as the names are folded below
-    }
-
-    bool matches(const QString& name) const
-    {
-        if (all_)
-            return true;
-        const QChar* p = pattern_.constData();
-        const qsizetype pn = pattern_.size();
-        const QChar* s = name.constData();
-        const qsizetype sn = name.size();
-        qsizetype pi = 0, si = 0, star = -1, mark = 0;
-        while (si < sn) {
-            if (pi < pn && (p[pi] == u'?' || p[pi] == s[si].toCaseFolded())) {
-                ++pi;
-                ++si;
-            } else if (pi < pn && p[pi] == u'*') {
-                star = pi++;
-                mark = si;
-            } else if (star >= 0) {
-                pi = star + 1;
-                si = ++mark;
-            } else {
-                return false;
-            }
-        }
-        while (pi < pn && p[pi] == u'*')
-            ++pi;
-        return pi == pn;
-    }
-
-private:
-    bool all_;
-    QString pattern_;
-};
-
 // Order of the file lists: case-insensitive, then the exact spelling so that the answer is stable.
 bool listsBefore(const QString& a, const QString& b)
 {
@@ -691,13 +648,14 @@ QString FileSystem::dir(const QString& pattern) const
         if (::stat(exact.constData(), &st) == 0 && S_ISREG(st.st_mode))
             return name;
     }
-    const Wildcard match(name);
+    // "*.*" matches every name, with or without a dot.
+    const bool every = name == QLatin1String("*.*");
     QString best;
     scanFolder(native, [&](const char* entry, EntryKind kind) {
         if (kind != EntryKind::File)
             return;
         const QString n = decodeName(QByteArray(entry));
-        const bool ok = wild ? match.matches(n) : QString::compare(n, name, Qt::CaseInsensitive) == 0;
+        const bool ok = wild ? every || matchWildcard(n, name) : QString::compare(n, name, Qt::CaseInsensitive) == 0;
         if (ok && (best.isEmpty() || listsBefore(n, best)))
             best = n;
     });

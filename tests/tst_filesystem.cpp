@@ -349,6 +349,9 @@ private Q_SLOTS:
         QTest::newRow("other spelling, first in order") << "C:\\case\\notes.TXT" << "NOTES.txt";
         QTest::newRow("brackets are letters") << "C:\\odd\\[x]*" << "[x].txt";
         QTest::newRow("brackets match only themselves") << "C:\\odd\\[xy].txt" << "";
+        // A star in a name is an ordinary character to the pattern's own star.
+        QTest::newRow("star in the name") << "C:\\star\\*.txt" << "*x.txt";
+        QTest::newRow("star in the name, prefix") << "C:\\star\\?x*" << "*x.txt";
     }
 
     void dir()
@@ -368,6 +371,7 @@ private Q_SLOTS:
         put(c + QStringLiteral("/case/NOTES.txt"));
         put(c + QStringLiteral("/odd/[x].txt"));
         put(c + QStringLiteral("/odd/x.txt"));
+        put(c + QStringLiteral("/star/*x.txt"));
         FileSystem fs({{QChar(u'C'), c, {}}});
         QCOMPARE(fs.dir(pattern), expected);
     }
