@@ -407,7 +407,7 @@ int main(int argc, char** argv)
             return c;
         };
         QList<Cost> bare, labelled, o;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 25; ++i) {
             bare.append(startUp({QStringLiteral("--child"), QStringLiteral("start-minimal")}));
             labelled.append(startUp({QStringLiteral("--child"), QStringLiteral("start-labelled")}));
             o.append(startUp({QStringLiteral("--child"), QStringLiteral("start-quelmar"), root + QStringLiteral("/app")}));

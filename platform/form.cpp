@@ -1,5 +1,4 @@
 #include "platform/form.h"
-#include "platform/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,9 +91,6 @@ Form::Form(WindowManager& wm) : wm_(wm), w_(new FormWidget(this))
 {
     w_->setAttribute(Qt::WA_DeleteOnClose, false);
     static_cast<FormWidget*>(w_)->background = &background_;
-    // Controls that name no font of their own take the old windows' default one: the forms are
-    // laid out in fixed sizes around it.
-    w_->setFont(oldFont(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
 Form::~Form()

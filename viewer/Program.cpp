@@ -3,9 +3,10 @@
 #include "about/aide.h"
 #include "dialog/Form2.h"
 #include "platform/pictures.h"
+#include "platform/twips.h"
 #include "viewer/Form1.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace ql {
 
@@ -19,6 +20,10 @@ Program::Program(std::unique_ptr<Services> services, QString programFolder)
 {
     programFolder_ = sys.fs.fromNative(programFolder);
     installFontSubstitutes();
+    // Every control starts in the old windows' default font (MS Sans Serif 8.25 stands in):
+    // the forms are laid out in fixed sizes around it, and a text box lays its text out once
+    // in the application font as soon as it is made, before it reaches its form.
+    QApplication::setFont(oldFont(QStringLiteral("MS Sans Serif"), 8.25));
     Pictures::configureImageLimits();
 }
 
