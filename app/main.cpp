@@ -15,6 +15,10 @@ int main(int argc, char** argv)
         std::fputs("quelmar: aucun affichage graphique (DISPLAY non défini), la fenêtre ne peut pas s'ouvrir.\n", stderr);
         return 1;
     }
+    // The windows draw their own fixed look and fonts: the desktop's platform theme (on a GNOME
+    // desktop it loads the whole of GTK, 35-45 ms) would change nothing they show. A theme the
+    // user names in QT_QPA_PLATFORMTHEME is still honoured.
+    QApplication::setDesktopSettingsAware(false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmar"));
     QApplication::setApplicationVersion(ql::Version::text());

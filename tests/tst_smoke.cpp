@@ -1,6 +1,8 @@
 // Starts the real program under the test's X server and checks that its window appears at its
 // fixed size (6795 × 6525 twips), centred on the screen.
 #include <QGuiApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -13,6 +15,7 @@ class TestSmoke : public QObject {
 private Q_SLOTS:
     void windowAppearsAtItsSize();
     void noDisplayIsOneLine();
+    void gnomeDesktopLoadsNoToolkit();
 };
 
 void TestSmoke::windowAppearsAtItsSize()
@@ -57,6 +60,41 @@ void TestSmoke::noDisplayIsOneLine()
     const QString err = QString::fromLocal8Bit(prog.readAllStandardError()).trimmed();
     QVERIFY(!err.isEmpty());
     QVERIFY(!err.contains(QLatin1Char('\n')));
+}
+
+// The windows draw their own look: on a GNOME desktop the program must not pay for loading GTK
+// through the desktop's platform theme (tens of milliseconds at every start).
+void TestSmoke::gnomeDesktopLoadsNoToolkit()
+{
+    const QString gtkTheme = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
+    if (!QFile::exists(gtkTheme))
+        QSKIP("the GTK platform theme is not installed, so nothing could load GTK");
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("xwininfo (x11-utils) is not installed");
+    QProcess prog;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    prog.setProcessEnvironment(env);
+    prog.start(QStringLiteral(QUELMAR_BINARY_DIR "/quelmar"), {});
+    QVERIFY(prog.waitForStarted());
+    // Once the window is on the screen the platform theme has long been chosen.
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        QTest::qWait(100);
+        QProcess xw;
+        xw.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        xw.waitForFinished();
+        shown = QString::fromLocal8Bit(xw.readAllStandardOutput()).contains(QStringLiteral("453x435"));
+    }
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(prog.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    prog.kill();
+    prog.waitForFinished();
+    QVERIFY(shown);
+    QVERIFY(mapped.contains("libQt6Widgets"));
+    QVERIFY2(!mapped.contains("libgtk-3"), "GTK was loaded on a GNOME desktop");
 }
 
 QTEST_MAIN(TestSmoke)
