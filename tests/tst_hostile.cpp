@@ -667,7 +667,7 @@ void TstHostile::awkwardNames()
     if (utf8Name) {
         QTRY_COMPARE_WITH_TIMEOUT(recorded(bin, QStringLiteral("vlc")).size(), 2, 10000);
         const QList<QByteArray> call = recorded(bin, QStringLiteral("vlc"));
-        const QByteArray named = call[0] + '/' + call[1];
+        const QByteArray named = call[1].startsWith('/') ? call[1] : call[0] + '/' + call[1];
         struct stat a, b;
         QCOMPARE(::stat(named.constData(), &a), 0);
         QCOMPARE(::stat(v.nativeBytes(wav).constData(), &b), 0);

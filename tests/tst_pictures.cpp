@@ -1376,7 +1376,7 @@ private Q_SLOTS:
     void saveBmpFailures()
     {
         QCOMPARE(errorOf([&] { Pictures::saveBmp(solid(4, 4, kRed), path(QStringLiteral("no/such/folder.bmp"))); }),
-                 int(ErrPathFileAccess));
+                 int(ErrPathNotFound));
         QCOMPARE(errorOf([&] { Pictures::saveBmp(solid(4, 4, kRed), dir_.path()); }), int(ErrPathFileAccess));
         QCOMPARE(errorOf([&] { Pictures::saveBmp(QImage(), path(QStringLiteral("nothing.bmp"))); }), int(ErrInvalidPicture));
         QVERIFY(!QFile::exists(path(QStringLiteral("nothing.bmp"))));

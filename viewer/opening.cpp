@@ -122,7 +122,7 @@ void Form1::ouvertureplus()
         dessin1.clearPicture();
         Txtedit.setVisible(false);
         const QString selection = currentSelection();
-        const qint64 length = sys.fs.fileLen(selection);
+        const qint64 length = sys.fs.fileLen(selectionFile());
         Text1.setText(selection + QStringLiteral(" : ") + QString::number(length) + QStringLiteral(" octets."));
 
         const QString key = extensionKey(selection);
@@ -146,7 +146,7 @@ void Form1::ouvertureplus()
         case Outcome::Text: showAsText(); break;
         case Outcome::WriteStep: writeStep(); break;
         case Outcome::WriteThenStep:
-            sys.shell(kWrite, selection, 1);
+            sys.shell(kWrite, selectionFile(), 1);
             writeStep();
             break;
         case Outcome::Picture: showPicture(); break;
@@ -170,7 +170,7 @@ void Form1::showAsText()
     TextBox::Encoding used = TextBox::Encoding::Utf8;
     QString text;
     {
-        const QByteArray bytes = sys.fs.readAll(currentSelection(), textViewLimit);
+        const QByteArray bytes = sys.fs.readAll(selectionFile(), textViewLimit);
         text = decodeText(bytes, &used);
     }  // the bytes go before the view builds its document
     Txtedit.encoding = used;
@@ -204,7 +204,7 @@ void Form1::showPicture()
     Commande4.setEnabled(true);
     Commande8.setEnabled(true);
     verifst();
-    dessin1.setPicture(sys.loadPicture(currentSelection()));
+    dessin1.setPicture(sys.loadPicture(selectionFile()));
     dessin1.setTop((cadre2.height() - dessin1.height()) / 2);
     dessin1.setLeft((cadre2.width() - dessin1.width()) / 2);
     sys.setMousePointer(0);
@@ -216,7 +216,7 @@ void Form1::writeStep()
         showAsText();
         return;
     }
-    sys.shell(kWrite, currentSelection(), 1);
+    sys.shell(kWrite, selectionFile(), 1);
     sys.setMousePointer(0);
 }
 
@@ -225,7 +225,7 @@ void Form1::launchPlayer(const QString& program)
     setCaption(kAppTitle);
     setWindowState(1);
     // The selection goes to the player as its one argument, never through a shell.
-    sys.shell(program, currentSelection(), 1);
+    sys.shell(program, selectionFile(), 1);
 }
 
 void Form1::launchByPreference()

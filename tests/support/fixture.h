@@ -84,4 +84,21 @@ int indexOf(const ql::FileListBox& list, const QString& name);
 // fire the ticks themselves.
 ql::Form1& startForTicks(TestProgram& tp, const QString& folder);
 
+// Native names that read as paths, drives or options in the program's own form, each with the
+// file that such a reading reaches instead: a name taken from a list must reach its own entry.
+struct AwkwardName {
+    QByteArray label;
+    QByteArray name;   // native bytes of the entry
+    QByteArray decoy;  // where a path reading lands, relative to the entry's folder ("" none)
+};
+// Every awkward name with `ext` (".txt", ".bmp") appended to the name and its decoy.
+QList<AwkwardName> awkwardNames(const QByteArray& ext);
+// Test data: the columns "name" and "decoy" (QByteArray), one row for each awkward name.
+void awkwardNameRows(const QByteArray& ext);
+// Creates the entry in the native folder with `entryBytes`, and its decoy with `decoyBytes`.
+void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByteArray& entryBytes,
+                  const QByteArray& decoyBytes);
+// Bytes of a file by its native path bytes ("<missing>" when it cannot be read).
+QByteArray nativeContents(const QByteArray& nativePath);
+
 } // namespace qltest
