@@ -90,6 +90,9 @@ public:
     void verifst();
     // Largest file shown in the text view; a larger one takes the failure path.
     static qint64 textViewLimit;
+    // Longest line shown in the text view, in bytes between two line ends (CR or LF); a file
+    // with a longer one takes the failure path.
+    static qint64 textLineLimit;
 
     // ---- full-screen view
     void Commande4_Click();
