@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using qltest::TestProgram;
+using qltest::removeTree;
 
 namespace {
 
@@ -69,29 +70,6 @@ Snapshot snapshot(const QString& nativeFolder)
     Snapshot s;
     snapshotInto(QFile::encodeName(nativeFolder), QByteArray(), s);
     return s;
-}
-
-// Removes a tree whose names may not be UTF-8 (QTemporaryDir cannot name those).
-void removeTree(const QByteArray& folder)
-{
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::chmod(path.constData(), 0700);
-            removeTree(path);
-            ::rmdir(path.constData());
-        } else {
-            ::unlink(path.constData());
-        }
-    }
-    ::closedir(d);
 }
 
 // Differences between two snapshots, for a readable failure.

@@ -721,9 +721,18 @@ void TestOpening::listedNamesOpenTheirEntry_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("decoy");
     QTest::addColumn<int>("outcome");
-    for (const auto& [ext, outcome] : {std::pair{".txt", Text}, std::pair{".bmp", Picture}, std::pair{".mp3", Media}}) {
-        for (const qltest::AwkwardName& a : qltest::awkwardNames(ext))
-            QTest::newRow((a.label + ext).constData()) << a.name << a.decoy << int(outcome);
+    QTest::addColumn<bool>("fullScreen");
+    struct Kind {
+        const char* ext;
+        Outcome outcome;
+        bool fullScreen;
+    };
+    for (const Kind& k : {Kind{".txt", Text, false}, Kind{".bmp", Picture, false}, Kind{".bmp", Picture, true},
+                          Kind{".mp3", Media, false}}) {
+        for (const qltest::AwkwardName& a : qltest::awkwardNames(k.ext)) {
+            const QByteArray tag = a.label + k.ext + (k.fullScreen ? ", full screen" : "");
+            QTest::newRow(tag.constData()) << a.name << a.decoy << int(k.outcome) << k.fullScreen;
+        }
     }
 }
 
@@ -732,6 +741,7 @@ void TestOpening::listedNamesOpenTheirEntry()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, decoy);
     QFETCH(int, outcome);
+    QFETCH(bool, fullScreen);
     Viewer v({}, {QStringLiteral("vlc")});
     const QString folder = v.tp.native(kData);
     const QByteArray entryBytes = outcome == Picture ? pictureBytes(40, 30) : QByteArray("entrée");
@@ -739,6 +749,7 @@ void TestOpening::listedNamesOpenTheirEntry()
     qltest::plantAwkward(folder, {"", name, decoy}, entryBytes, decoyBytes);
     v.f().Fichier1.refresh();
     v.dirty();
+    v.f().diapl.setValue(fullScreen ? 1 : 0);
     const QString shown = ql::FileSystem::decodeName(name);
 
     QVERIFY(v.open(shown));
@@ -751,8 +762,7 @@ void TestOpening::listedNamesOpenTheirEntry()
         QCOMPARE(f.Txtedit.text(), QStringLiteral("entrée"));
         break;
     case Picture:
-        QVERIFY(f.dessin1.hasPicture());
-        QCOMPARE(f.dessin1.picture().size(), QSize(40, 30));
+        QCOMPARE(fullScreen ? f.picture2.picture().size() : f.dessin1.picture().size(), QSize(40, 30));
         QCOMPARE(f.Text1.text(), statusOf(shown, entryBytes.size()));
         break;
     default:

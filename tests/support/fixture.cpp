@@ -8,7 +8,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qltest {
@@ -96,6 +98,7 @@ TestProgram::TestProgram(int extraDrives, bool withPubm)
 TestProgram::~TestProgram()
 {
     program_.reset();
+    removeTree(QFile::encodeName(dir_.path()));
 }
 
 QString TestProgram::native(const QString& programPath) const
@@ -211,6 +214,28 @@ void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByte
     const QByteArray decoy = folder + a.decoy;
     QDir().mkpath(QFileInfo(QString::fromUtf8(decoy)).path());
     writeNative(decoy, decoyBytes);
+}
+
+void removeTree(const QByteArray& folder)
+{
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::chmod(path.constData(), 0700);
+            removeTree(path);
+            ::rmdir(path.constData());
+        } else {
+            ::unlink(path.constData());
+        }
+    }
+    ::closedir(d);
 }
 
 QByteArray nativeContents(const QByteArray& nativePath)

@@ -98,6 +98,9 @@ void awkwardNameRows(const QByteArray& ext);
 // Creates the entry in the native folder with `entryBytes`, and its decoy with `decoyBytes`.
 void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByteArray& entryBytes,
                   const QByteArray& decoyBytes);
+// Removes what a native folder holds, names that are not UTF-8 included (QTemporaryDir cannot
+// name those), and leaves the folder empty.
+void removeTree(const QByteArray& folder);
 // Bytes of a file by its native path bytes ("<missing>" when it cannot be read).
 QByteArray nativeContents(const QByteArray& nativePath);
 
