@@ -44,25 +44,14 @@ using Snapshot = QMap<QByteArray, qint64>;
 
 void snapshotInto(const QByteArray& folder, const QByteArray& prefix, Snapshot& out)
 {
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            continue;
+    qltest::forEachEntry(folder, [&](const QByteArray& name, const QByteArray& path, const struct stat& st) {
         if (S_ISDIR(st.st_mode)) {
             out.insert(prefix + name + '/', -1);
             snapshotInto(path, prefix + name + '/', out);
         } else {
             out.insert(prefix + name, S_ISREG(st.st_mode) ? qint64(st.st_size) : -2);
         }
-    }
-    ::closedir(d);
+    });
 }
 
 Snapshot snapshot(const QString& nativeFolder)

@@ -216,7 +216,8 @@ void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByte
     writeNative(decoy, decoyBytes);
 }
 
-void removeTree(const QByteArray& folder)
+void forEachEntry(const QByteArray& folder,
+                  const std::function<void(const QByteArray& name, const QByteArray& path, const struct stat& st)>& f)
 {
     DIR* d = ::opendir(folder.constData());
     if (!d)
@@ -227,15 +228,23 @@ void removeTree(const QByteArray& folder)
             continue;
         const QByteArray path = folder + '/' + name;
         struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::lstat(path.constData(), &st) == 0)
+            f(name, path, st);
+    }
+    ::closedir(d);
+}
+
+void removeTree(const QByteArray& folder)
+{
+    forEachEntry(folder, [](const QByteArray&, const QByteArray& path, const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) {
             ::chmod(path.constData(), 0700);
             removeTree(path);
             ::rmdir(path.constData());
         } else {
             ::unlink(path.constData());
         }
-    }
-    ::closedir(d);
+    });
 }
 
 QByteArray nativeContents(const QByteArray& nativePath)

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qltest {
 
@@ -98,6 +100,10 @@ void awkwardNameRows(const QByteArray& ext);
 // Creates the entry in the native folder with `entryBytes`, and its decoy with `decoyBytes`.
 void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByteArray& entryBytes,
                   const QByteArray& decoyBytes);
+// Calls f(name, path, status) for each entry of a native folder, links not followed ("." and ".."
+// and entries that vanish meanwhile left out).
+void forEachEntry(const QByteArray& folder,
+                  const std::function<void(const QByteArray& name, const QByteArray& path, const struct stat& st)>& f);
 // Removes what a native folder holds, names that are not UTF-8 included (QTemporaryDir cannot
 // name those), and leaves the folder empty.
 void removeTree(const QByteArray& folder);
