@@ -9,8 +9,11 @@
 //     label, which loads the font database and a font as any window with words on it must
 // Each time is given as wall-clock time and as processor time of the process: on a busy machine
 // (other builds sharing the cores) the processor time is the figure to trust.
-// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling]
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling | --long-lines]
 // --text-scaling also prints the time to open texts of growing size in the text view.
+// --long-lines only measures texts of one long line and of lines at the text view's line limit,
+// time and peak memory each in its own process, against a bare text edit showing 18 MiB of
+// ordinary lines.
 #include "dialog/Form2.h"
 #include "platform/artwork.h"
 #include "platform/msgbox.h"
@@ -183,7 +186,40 @@ struct BareText {
     QPlainTextEdit* edit;
 };
 
+// One line of `bytes` letters, or lines of `line` letters each, up to `bytes` in all.
+void writeLines(const QString& path, qint64 bytes, qint64 line)
+{
+    QByteArray out(bytes, 'a');
+    for (qint64 i = line; i + 2 <= bytes; i += line + 2) {
+        out[i] = '\r';
+        out[i + 1] = '\n';
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(out);
+}
+
 // ---- child processes: one measurement each, printed on stdout
+
+// Opens one text file in the viewer (or in a bare text edit): "processor-ms wall-ms peak-kB shown".
+int childLongOpen(const QString& root, const QString& name, bool bare)
+{
+    std::unique_ptr<Viewer> v;
+    std::unique_ptr<BareText> b;
+    if (bare)
+        b = std::make_unique<BareText>();
+    else
+        v = std::make_unique<Viewer>(root, QStringLiteral("txt"));
+    const Cost c = timeMs([&] {
+        if (bare)
+            b->load(root + QStringLiteral("/txt/") + name);
+        else if (!v->open(name))
+            std::exit(2);
+    });
+    const bool shown = bare || v->f().Txtedit.visible();
+    std::printf("%.1f %.1f %ld %d\n", c.cpu, c.wall, peakRssKb(), shown ? 1 : 0);
+    return 0;
+}
 
 int childTextOpen(const QString& root)
 {
@@ -311,6 +347,8 @@ int main(int argc, char** argv)
             return childTextOpen(args.value(3));
         if (mode == QLatin1String("text-bare"))
             return childTextBare(args.value(3));
+        if (mode == QLatin1String("long-open") || mode == QLatin1String("long-bare"))
+            return childLongOpen(args.value(3), args.value(4), mode == QLatin1String("long-bare"));
         if (mode == QLatin1String("start-quelmar"))
             return childStartQuelmar(app, args.value(3));
         if (mode == QLatin1String("start-minimal"))
@@ -322,6 +360,56 @@ int main(int argc, char** argv)
 
     QTemporaryDir tmp;
     const QString root = tmp.path();
+    if (args.contains(QLatin1String("--long-lines"))) {
+        QDir(root).mkpath(QStringLiteral("txt"));
+        QDir(root).mkpath(QStringLiteral("app"));
+        const qint64 mib = 1024 * 1024, limit = ql::Form1::textLineLimit;
+        writeText(root + QStringLiteral("/txt/lignes.txt"), 18 * mib);
+        writeLines(root + QStringLiteral("/txt/une18.txt"), 18 * mib, 18 * mib);
+        writeLines(root + QStringLiteral("/txt/une4.txt"), 4000000, 4000000);
+        writeLines(root + QStringLiteral("/txt/limite.txt"), 18 * mib, limit);
+        writeLines(root + QStringLiteral("/txt/plus.txt"), 18 * mib, limit + 1);
+        std::printf("Quelmar long lines bench (platform %s), line limit %lld bytes\n",
+                    qPrintable(QGuiApplication::platformName()), (long long)limit);
+        struct Shape {
+            const char* what;
+            const char* file;
+            bool bare;
+        };
+        const Shape shapes[] = {
+            {"bare edit, 18 MiB of ordinary lines (baseline)", "lignes.txt", true},
+            {"bare edit, 4 MB on one line", "une4.txt", true},
+            {"18 MiB of ordinary lines", "lignes.txt", false},
+            {"18 MiB of lines at the limit", "limite.txt", false},
+            {"18 MiB of lines one byte over", "plus.txt", false},
+            {"4 MB on one line", "une4.txt", false},
+            {"18 MiB on one line", "une18.txt", false},
+        };
+        double baseCpu = 0, baseWall = 0, baseKb = 0;
+        for (const Shape& sh : shapes) {
+            QList<double> cpu, wall, kb;
+            int shown = 0;
+            for (int i = 0; i < 3; ++i) {
+                const QStringList out = runChild({QStringLiteral("--child"),
+                                                  QString::fromLatin1(sh.bare ? "long-bare" : "long-open"), root,
+                                                  QString::fromLatin1(sh.file)}).split(u' ');
+                cpu.append(out.value(0).toDouble());
+                wall.append(out.value(1).toDouble());
+                kb.append(out.value(2).toDouble());
+                shown = out.value(3).toInt();
+            }
+            if (baseKb == 0) {
+                baseCpu = median(cpu);
+                baseWall = median(wall);
+                baseKb = median(kb);
+            }
+            std::printf("%-48s %-7s wall %7.0f ms (%4.2fx)  cpu %7.0f ms (%4.2fx)  peak %5.0f MB (%4.2fx)\n", sh.what,
+                        shown ? "shown" : "refused", median(wall), median(wall) / baseWall, median(cpu),
+                        median(cpu) / baseCpu, median(kb) / 1024, median(kb) / baseKb);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     QDir(root).mkpath(QStringLiteral("pics"));
     QDir(root).mkpath(QStringLiteral("txt"));
     QDir(root).mkpath(QStringLiteral("app"));

@@ -94,6 +94,9 @@ public:
     // ---- save under another name
     void enreg_Click();
     void Command7_Click();
+    // The name the viewer proposed from its file list: while the name box still holds it, the
+    // save names exactly that entry of the dialog's folder, never a path read out of it.
+    QString listedName;
 
     // ---- preferences
     void HScroll1_Change();

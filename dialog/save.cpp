@@ -29,13 +29,16 @@ QString bareName(const QString& name)
     return name;
 }
 
-// Whether the very file that the save would replace is there (hidden files and names with a
-// folder part included). A name with wildcards can never be written, so it replaces nothing.
+// Whether the very name that the save would replace is taken (hidden files, names with a folder
+// part and links, dangling ones too, included). A name with wildcards can never be written, so it
+// replaces nothing.
 bool targetExists(const FileSystem& fs, const QString& name)
 {
     if (name.isEmpty() || hasWildcard(name))
         return false;
-    return resumeNext([&] { fs.fileLen(name); }) == 0;
+    bool taken = false;
+    resumeNext([&] { taken = fs.occupied(fs.ref(name)); });
+    return taken;
 }
 
 } // namespace
@@ -46,17 +49,26 @@ void Form2::enreg_Click()
     QString folder;
     QString typed;
     QString found;
+    FileRef listed;
     bool exists = false;
     try {
         makeCurrent();
         folder = répertoire1.path();
         typed = nom.text();
-        // The typed name taken as a pattern: it counts as existing when the first match is that
-        // very name, or when the file that would be written is there by any other spelling.
-        found = sys.fs.dir(typed);
-        exists = (!found.isEmpty() && found == typed) || targetExists(sys.fs, typed);
-        if (exists && found.isEmpty())
-            found = bareName(typed);
+        if (!listedName.isEmpty() && typed == listedName) {
+            // The proposed entry of the file list: that entry of the folder, taken literally.
+            listed = sys.fs.entry(folder, typed);
+            exists = sys.fs.occupied(listed);
+            found = typed;
+        } else {
+            // The typed name taken as a pattern: it counts as existing when the first match is
+            // that very name, or when the name that would be written is taken by any other
+            // spelling.
+            found = sys.fs.dir(typed);
+            exists = (!found.isEmpty() && found == typed) || targetExists(sys.fs, typed);
+            if (exists && found.isEmpty())
+                found = bareName(typed);
+        }
     } catch (const PlatformError&) {
         // Without the dialog's folder current the name would land elsewhere: nothing is written.
         sys.msgBox(kSaveFailed, 0);
@@ -74,14 +86,15 @@ void Form2::enreg_Click()
     }
 
     try {
+        const FileRef target = listed.isEmpty() ? sys.fs.writeTarget(typed) : listed;
         QString message;
         if (v.Txtedit.visible()) {
             // Written back in the encoding it was read with, so an unchanged text keeps its bytes.
             const QByteArray bytes = encodeText(v.Txtedit.text(), v.Txtedit.encoding) + QByteArrayLiteral("\r\n");
-            sys.fs.writeFile(typed, bytes);
+            sys.fs.writeFile(target, bytes);
             message = QStringLiteral(" Enregistrement Fichier texte : ");
         } else {
-            sys.savePicture(v.dessin1.picture(), typed);
+            sys.savePicture(v.dessin1.picture(), target);
             message = QStringLiteral(" Enregistrement Fichier image : ");
         }
         message += typed + QStringLiteral(" éffectué ") + u'\r' + QStringLiteral("dans dossier :") + folder;

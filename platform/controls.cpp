@@ -1,4 +1,5 @@
 #include "platform/controls.h"
+#include "platform/textcodec.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -351,10 +352,9 @@ QString TextBox::text() const
         return line()->text();
     if (!edit()->document()->isModified())
         return original_;
-    QString t = edit()->toPlainText();
-    if (original_.contains(QLatin1String("\r\n")) || (original_.isEmpty() && false))
-        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return t;
+    // The raw text keeps every character as typed (no-break spaces, line separators); only the
+    // line ends, which the view turned into paragraph breaks, come from the text as it was set.
+    return restoreLineEnds(original_, edit()->document()->toRawText());
 }
 
 void TextBox::setText(const QString& t)

@@ -662,43 +662,90 @@ QString FileSystem::dir(const QString& pattern) const
     return best;
 }
 
-qint64 FileSystem::fileLen(const QString& name) const
+FileRef FileSystem::ref(const QString& name) const
+{
+    return name.isEmpty() ? FileRef{} : FileRef{toNative(name)};
+}
+
+FileRef FileSystem::entry(const QString& folder, const QString& name) const
 {
     if (name.isEmpty())
+        return {};
+    if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+        raise(ErrFileNotFound, name);
+    const QString base = toNative(folder);
+    return {(base.endsWith(u'/') ? base : base + u'/') + name};
+}
+
+namespace {
+
+[[noreturn]] void raiseFileError(int err, const QString& name)
+{
+    raise(err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG ? ErrFileNotFound : ErrPathFileAccess, name);
+}
+
+QByteArray nativeBytes(const FileRef& file)
+{
+    if (file.isEmpty())
         raise(ErrFileNotFound);
-    const QByteArray native = encodeName(toNative(name));
+    return FileSystem::encodeName(file.native);
+}
+
+} // namespace
+
+bool FileSystem::occupied(const FileRef& file) const
+{
+    struct stat st;
+    return !file.isEmpty() && ::lstat(encodeName(file.native).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+qint64 FileSystem::fileLen(const QString& name) const
+{
+    return fileLen(ref(name));
+}
+
+qint64 FileSystem::fileLen(const FileRef& file) const
+{
+    const QByteArray native = nativeBytes(file);
     struct stat st;
     if (::stat(native.constData(), &st) != 0)
-        raise(errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? ErrFileNotFound : ErrPathFileAccess, name);
+        raiseFileError(errno, file.native);
     if (S_ISDIR(st.st_mode))
-        raise(ErrFileNotFound, name);
+        raise(ErrFileNotFound, file.native);
     return st.st_size;
 }
 
 void FileSystem::kill(const QString& name)
 {
-    if (name.isEmpty())
-        raise(ErrFileNotFound);
+    kill(ref(name));
+}
+
+void FileSystem::kill(const FileRef& file)
+{
     // The name is taken literally: '*' and '?' are letters of the one file removed.
-    const QByteArray native = encodeName(toNative(name));
+    const QByteArray native = nativeBytes(file);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0)
-        raise(errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? ErrFileNotFound : ErrPathFileAccess, name);
+        raiseFileError(errno, file.native);
     if (S_ISDIR(st.st_mode))
-        raise(ErrPathFileAccess, name);
+        raise(ErrPathFileAccess, file.native);
     if (::unlink(native.constData()) != 0)
-        raise(errno == ENOENT ? ErrFileNotFound : ErrPathFileAccess, name);
+        raise(errno == ENOENT ? ErrFileNotFound : ErrPathFileAccess, file.native);
 }
 
 QByteArray FileSystem::readAll(const QString& name, qint64 maxBytes) const
 {
-    if (name.isEmpty())
-        raise(ErrFileNotFound);
-    const QByteArray native = encodeName(toNative(name));
+    return readAll(ref(name), maxBytes);
+}
+
+QByteArray FileSystem::readAll(const FileRef& file, qint64 maxBytes) const
+{
+    const QByteArray native = nativeBytes(file);
+    const QString& name = file.native;
     // Non-blocking open: a fifo must not hang the program; only regular files are read.
     Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0)
-        raise(errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? ErrFileNotFound : ErrPathFileAccess, name);
+        raiseFileError(errno, name);
     struct stat st;
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
         raise(ErrPathFileAccess, name);
@@ -746,7 +793,7 @@ QByteArray FileSystem::readAll(const QString& name, qint64 maxBytes) const
     return data;
 }
 
-void FileSystem::writeFile(const QString& name, const QByteArray& data)
+FileRef FileSystem::writeTarget(const QString& name) const
 {
     if (name.isEmpty())
         raise(ErrBadFileName);
@@ -756,87 +803,98 @@ void FileSystem::writeFile(const QString& name, const QByteArray& data)
         raise(ErrBadFileName, name);
     if (r.parts.isEmpty())
         raise(ErrPathFileAccess, name);
+    return {nativeOf(*r.drive, r.parts)};
+}
 
-    QByteArray folder = encodeName(nativeOf(*r.drive, r.parts.mid(0, r.parts.size() - 1)));
-    QByteArray target = (folder.endsWith('/') ? folder : folder + '/') + encodeName(r.parts.last());
+void FileSystem::writeFile(const QString& name, const QByteArray& data)
+{
+    writeFile(writeTarget(name), data);
+}
+
+void FileSystem::writeFile(const FileRef& file, const QByteArray& data)
+{
+    if (file.isEmpty())
+        raise(ErrBadFileName);
+    replaceFile(file.native, [&](const ChunkWriter& write) { write(data.constData(), data.size()); }, writeFault);
+}
+
+void replaceFile(const QString& nativePath, const std::function<void(const ChunkWriter&)>& fill,
+                 const std::function<void(const QString&)>& fault)
+{
+    const QByteArray target = FileSystem::encodeName(nativePath);
+    const qsizetype cut = target.lastIndexOf('/');
+    if (cut < 0 || cut == target.size() - 1)
+        raise(ErrPathFileAccess, nativePath);
+    const QByteArray folder = cut == 0 ? QByteArray("/") : target.left(cut);
     struct stat st;
     if (::stat(folder.constData(), &st) != 0)
-        raise(errno == EACCES ? ErrPathFileAccess : ErrPathNotFound, name);
+        raise(errno == EACCES ? ErrPathFileAccess : ErrPathNotFound, nativePath);
     if (!S_ISDIR(st.st_mode))
-        raise(ErrPathNotFound, name);
+        raise(ErrPathNotFound, nativePath);
 
-    // A link to an existing file is written through: the file it names is replaced.
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(target.constData(), real)) {
-            target = QByteArray(real);
-            folder = target.left(target.lastIndexOf('/'));
-            if (folder.isEmpty())
-                folder = "/";
+    // What sits at the name itself, a link not followed: a link (dangling or not) is replaced by
+    // the new file; a plain file is replaced keeping its owner and permissions.
+    bool keepMode = false;
+    if (::lstat(target.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            if (::access(target.constData(), W_OK) != 0)
+                raise(ErrPathFileAccess, nativePath);
+            keepMode = true;
+        } else if (!S_ISLNK(st.st_mode)) {
+            raise(ErrPathFileAccess, nativePath);
         }
-    }
-    bool existing = false;
-    mode_t mode = 0;
-    if (::stat(target.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            raise(ErrPathFileAccess, name);
-        if (::access(target.constData(), W_OK) != 0)
-            raise(ErrPathFileAccess, name);
-        existing = true;
-        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        raise(ErrPathFileAccess, nativePath);
     }
 
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        temp = (folder.endsWith('/') ? folder : folder + '/') + ".quelmar-"
+        temp = folder + (folder.endsWith('/') ? "" : "/") + ".quelmar-"
                + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            raise(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrPathFileAccess, name);
+            raise(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrPathFileAccess, nativePath);
     }
     if (fd < 0)
-        raise(ErrPathFileAccess, name);
+        raise(ErrPathFileAccess, nativePath);
     auto discard = [&] {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
         ::unlink(temp.constData());
     };
-    if (existing) {
+    if (keepMode) {
         (void)::fchown(fd, st.st_uid, st.st_gid);
-        (void)::fchmod(fd, mode);
+        (void)::fchmod(fd, st.st_mode & 07777);
     }
-    if (writeFault) {
-        try {
-            writeFault(decodeName(temp));
-        } catch (...) {
-            discard();
-            throw;
-        }
-    }
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            discard();
-            raise(ErrPathFileAccess, name);
-        }
-        p += n;
-        left -= n;
+    try {
+        if (fault)
+            fault(FileSystem::decodeName(temp));
+        fill([&](const char* p, qsizetype left) {
+            while (left > 0) {
+                const ssize_t n = ::write(fd, p, size_t(left));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    raise(ErrPathFileAccess, nativePath);
+                p += n;
+                left -= n;
+            }
+        });
+    } catch (...) {
+        discard();
+        throw;
     }
     if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         discard();
-        raise(ErrPathFileAccess, name);
+        raise(ErrPathFileAccess, nativePath);
     }
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0 || ::rename(temp.constData(), target.constData()) != 0) {
         discard();
-        raise(ErrPathFileAccess, name);
+        raise(ErrPathFileAccess, nativePath);
     }
 }
 

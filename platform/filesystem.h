@@ -18,6 +18,26 @@ namespace ql {
 // ']' are ordinary letters). At worst name × mask steps, whatever the number of '*'.
 bool matchWildcard(QStringView name, QStringView mask);
 
+// One file the program acts on, by its native path: a name in the program's path form resolved
+// against the working folder (FileSystem::ref), or one entry of a folder taken literally
+// (FileSystem::entry). An empty path names nothing.
+struct FileRef {
+    QString native;  // bytes that are not UTF-8 as U+DC80..U+DCFF, like every native name
+    bool isEmpty() const { return native.isEmpty(); }
+};
+
+// Receives the bytes of a file being written, chunk by chunk.
+using ChunkWriter = std::function<void(const char* data, qsizetype size)>;
+
+// Replaces the file at a native path with what `fill` hands to its writer. The bytes go to a
+// temporary file in the same folder, renamed over the name only when every byte was written, so
+// a failed write leaves what was there untouched. The name itself is replaced: a link there is
+// replaced, never written through. An existing file keeps its owner and permissions; a read-only
+// one, a folder or a device is refused. `fault` (tests) runs once the temporary file exists; a
+// throw from it simulates a failing write. 76 folder missing, 75 refused or failed write.
+void replaceFile(const QString& nativePath, const std::function<void(const ChunkWriter&)>& fill,
+                 const std::function<void(const QString& tempNativePath)>& fault = {});
+
 struct DriveInfo {
     QChar letter;        // upper case, 'C' ..
     QString nativeRoot;  // native folder the drive's root maps onto ("/" for C: on the real system)
@@ -54,21 +74,38 @@ public:
     // Program-form path of a native path ("" when no drive holds it).
     QString fromNative(const QString& nativePath) const;
 
+    // The file a program-form name names, resolved against the current folder of the current
+    // drive ("" names nothing). 68 for an unknown drive letter.
+    FileRef ref(const QString& name) const;
+    // One entry of a folder, named literally: a name taken from a list is never re-parsed as a
+    // path ('\', ':' and "..\" are letters of it). An empty name names nothing; "." and "..", or a
+    // name holding '/' or NUL, are no entry of the folder: 53.
+    FileRef entry(const QString& folder, const QString& name) const;
+    // Whether something sits at the file's name that a save would replace: a file, or a link,
+    // even a dangling one (a folder does not count).
+    bool occupied(const FileRef& file) const;
+
     // Existence test: the bare name of the first plain, non-hidden file that matches the pattern
     // (the pattern's last component may hold * and ?), or "" when none does. Never throws for a
     // missing folder: answers "".
     QString dir(const QString& pattern) const;
     // Length in bytes. 53 when the file does not exist.
     qint64 fileLen(const QString& name) const;
+    qint64 fileLen(const FileRef& file) const;
     // Deletes exactly the named file: no wildcard is expanded. 53 missing, 75 refused.
     void kill(const QString& name);
+    void kill(const FileRef& file);
     // Reads the whole file. 53 missing, 75 unreadable. `maxBytes` >= 0: a larger file fails
     // with 7 before anything is read.
     QByteArray readAll(const QString& name, qint64 maxBytes = -1) const;
-    // Writes the file through a temporary file in the same folder, renamed over the target only
-    // when every byte was written: a failed write leaves an existing target untouched.
-    // 76 folder missing, 75 refused / failed write, 52 bad name (wildcards).
+    QByteArray readAll(const FileRef& file, qint64 maxBytes = -1) const;
+    // The file a typed name would write: 52 for an empty name or one with wildcards, 75 for a
+    // drive's root.
+    FileRef writeTarget(const QString& name) const;
+    // Writes the file through replaceFile: a link at the name is replaced, never written through.
+    // 76 folder missing, 75 refused / failed write, 52 bad name (wildcards in a typed name).
     void writeFile(const QString& name, const QByteArray& data);
+    void writeFile(const FileRef& file, const QByteArray& data);
 
     // Test hook: when set, writeFile calls it after the temporary file was created and before
     // the data is written; a throw from it simulates a failing write.

@@ -1,6 +1,7 @@
 #include "platform/pictures.h"
 
 #include "platform/errors.h"
+#include "platform/filesystem.h"
 #include "platform/picture_internals.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <array>
 #include <mutex>
@@ -574,21 +574,16 @@ void Pictures::saveBmp(const QImage& picture, const QString& nativePath, const Q
     put32(38, 3780); // 96 dpi
     put32(42, 3780);
 
-    // Written beside the target and renamed over it at the end: a failed save leaves what was
-    // there before untouched.
-    QSaveFile file(nativePath);
-    if (!file.open(QIODevice::WriteOnly))
-        raise(ErrPathFileAccess, nativePath);
-    if (file.write(header) != header.size())
-        raise(ErrPathFileAccess, nativePath);
-    QByteArray row(stride, '\0');
-    for (qint64 y = height - 1; y >= 0; --y) {
-        memcpy(row.data(), pixels.constScanLine(int(y)), size_t(width * 3));
-        if (file.write(row) != row.size())
-            raise(ErrPathFileAccess, nativePath);
-    }
-    if (!file.commit())
-        raise(ErrPathFileAccess, nativePath);
+    // Written beside the target and renamed over the name at the end: a failed save leaves what
+    // was there before untouched, and a link at the name is replaced, never written through.
+    replaceFile(nativePath, [&](const ChunkWriter& write) {
+        write(header.constData(), header.size());
+        QByteArray row(stride, '\0');
+        for (qint64 y = height - 1; y >= 0; --y) {
+            memcpy(row.data(), pixels.constScanLine(int(y)), size_t(width * 3));
+            write(row.constData(), row.size());
+        }
+    });
 }
 
 void Pictures::clearClipboard()

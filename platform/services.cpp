@@ -41,34 +41,43 @@ QString Services::dir(const QString& pattern) const
 
 void Services::shell(const QString& program, const QString& fileName, int windowStyle)
 {
-    const QString cwd = fs.toNative(fs.curDir());
     // A bare name resolves in the working folder, which the program inherits; a path in the
     // program's own form (a search result) is handed over as the native path it names.
     static const QRegularExpression hasDrive(QStringLiteral("^[A-Za-z]:"));
     const QString file = fileName.contains(QLatin1Char('\\')) || hasDrive.match(fileName).hasMatch()
         ? fs.toNative(fileName) : fileName;
+    shell(program, FileRef{file}, windowStyle);
+}
+
+void Services::shell(const QString& program, const FileRef& file, int windowStyle)
+{
+    const QString cwd = fs.toNative(fs.curDir());
     if (!Launcher::fixedKey(program).isEmpty()) {
-        launcher.launch(program, file, cwd, windowStyle);
+        launcher.launch(program, file.native, cwd, windowStyle);
         return;
     }
     if (program.trimmed().isEmpty())
         raise(ErrFileNotFound);
-    launcher.launch(fs.toNative(program), file, cwd, windowStyle);
+    launcher.launch(fs.toNative(program), file.native, cwd, windowStyle);
 }
 
 QImage Services::loadPicture(const QString& name) const
 {
-    if (name.isEmpty())
+    return loadPicture(fs.ref(name));
+}
+
+QImage Services::loadPicture(const FileRef& file) const
+{
+    if (file.isEmpty())
         return QImage();
-    const QString native = fs.toNative(name);
     // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: its
     // bytes are read through the file service instead.
-    const bool plainName = FileSystem::encodeName(native) == native.toUtf8();
+    const bool plainName = FileSystem::encodeName(file.native) == file.native.toUtf8();
     if (plainName)
-        return Pictures::load(native);
+        return Pictures::load(file.native);
     QByteArray bytes;
     try {
-        bytes = fs.readAll(name, 512LL * 1024 * 1024);
+        bytes = fs.readAll(file, 512LL * 1024 * 1024);
     } catch (const PlatformError& e) {
         if (e.number() == ErrOutOfMemory)
             raise(ErrInvalidPicture);
@@ -77,11 +86,11 @@ QImage Services::loadPicture(const QString& name) const
     return Pictures::decode(bytes);
 }
 
-void Services::savePicture(const QImage& picture, const QString& name) const
+void Services::savePicture(const QImage& picture, const FileRef& file) const
 {
-    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+    if (file.isEmpty())
         raise(ErrBadFileName);
-    Pictures::saveBmp(picture, fs.toNative(name));
+    Pictures::saveBmp(picture, file.native);
 }
 
 double Services::screenWidth() const

@@ -29,9 +29,13 @@ public:
     // Starts a program with the file as its one argument, in the current folder of the current
     // drive. A fixed program path goes through the table; any other names a file in program form.
     void shell(const QString& program, const QString& file, int windowStyle = 1);
+    // The same with the file's exact native path as the argument (none for an empty one).
+    void shell(const QString& program, const FileRef& file, int windowStyle = 1);
     // Picture of a file in program form; an empty name gives an empty picture.
     QImage loadPicture(const QString& name) const;
-    void savePicture(const QImage& picture, const QString& name) const;
+    QImage loadPicture(const FileRef& file) const;
+    // Writes the picture as BMP (52 for an empty file).
+    void savePicture(const QImage& picture, const FileRef& file) const;
 
     // Screen size in twips and the screen-wide pointer (0 default, 11 hourglass), set, not stacked.
     double screenWidth() const;

@@ -71,4 +71,89 @@ QByteArray encodeText(const QString& text, TextBox::Encoding encoding)
     return out;
 }
 
+namespace {
+
+bool breaksParagraph(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == u'\xFDD0' || c == u'\xFDD1';
+}
+
+// Length of the line end starting at `i` (0 when there is none): CR LF counts as one.
+qsizetype lineEndAt(const QString& t, qsizetype i)
+{
+    if (!breaksParagraph(t[i]))
+        return 0;
+    return t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n' ? 2 : 1;
+}
+
+// Length of the line end ending just before `i` (0 when there is none).
+qsizetype lineEndBefore(const QString& t, qsizetype i)
+{
+    if (!breaksParagraph(t[i - 1]))
+        return 0;
+    return t[i - 1] == u'\n' && i >= 2 && t[i - 2] == u'\r' ? 2 : 1;
+}
+
+QString addedLineEnd(const QString& original)
+{
+    if (original.contains(QLatin1String("\r\n")))
+        return QStringLiteral("\r\n");
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        if (const qsizetype n = lineEndAt(original, i))
+            return original.mid(i, n);
+    }
+    return QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QString restoreLineEnds(const QString& original, const QString& edited)
+{
+    constexpr QChar kBreak = QChar::ParagraphSeparator;
+    // Unchanged lead: the same characters, a line end of the original against a break.
+    qsizetype o = 0, e = 0;
+    while (o < original.size() && e < edited.size()) {
+        const qsizetype end = lineEndAt(original, o);
+        if (end ? edited[e] != kBreak : edited[e] == kBreak || edited[e] != original[o])
+            break;
+        o += end ? end : 1;
+        ++e;
+    }
+    // Unchanged tail, not reaching back into the lead.
+    qsizetype oe = original.size(), ee = edited.size();
+    while (oe > o && ee > e) {
+        const qsizetype end = lineEndBefore(original, oe);
+        if (end ? edited[ee - 1] != kBreak || oe - end < o : edited[ee - 1] == kBreak || edited[ee - 1] != original[oe - 1])
+            break;
+        oe -= end ? end : 1;
+        --ee;
+    }
+    QString out;
+    out.reserve(original.size() + (ee - e) * 2);
+    out.append(QStringView(original).left(o));
+    // The edited stretch: its breaks take the line ends the original had in its own stretch, in
+    // order, then the added line end.
+    qsizetype next = o;
+    QString added;
+    for (qsizetype i = e; i < ee; ++i) {
+        if (edited[i] != kBreak) {
+            out.append(edited[i]);
+            continue;
+        }
+        while (next < oe && !lineEndAt(original, next))
+            ++next;
+        if (next < oe) {
+            const qsizetype n = lineEndAt(original, next);
+            out.append(QStringView(original).mid(next, n));
+            next += n;
+        } else {
+            if (added.isEmpty())
+                added = addedLineEnd(original);
+            out.append(added);
+        }
+    }
+    out.append(QStringView(original).mid(oe));
+    return out;
+}
+
 } // namespace ql

@@ -17,4 +17,12 @@ QString decodeText(const QByteArray& bytes, TextBox::Encoding* used = nullptr);
 // Encodes a text for saving. In Windows-1252 a character the code page lacks becomes '?'.
 QByteArray encodeText(const QString& text, TextBox::Encoding encoding);
 
+// An edited text view's content with the line ends of the text it was made from. The view keeps
+// paragraphs only: `edited` (its raw text) holds U+2029 wherever `original` had a line end, CR LF,
+// CR, LF or U+2029 (U+FDD0 and U+FDD1 break paragraphs too). The stretches before and after the
+// edit come back exactly as they were; a break inside the edited stretch takes the next line end
+// the original had there, and a break the user added takes CR LF when the original had it,
+// else its first line end, else CR LF.
+QString restoreLineEnds(const QString& original, const QString& edited);
+
 } // namespace ql

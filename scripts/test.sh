@@ -33,7 +33,12 @@ if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMAR
         -DQUELMAR_BENCH=OFF >/dev/null \
    && cmake --build build-asan -j"$jobs"; then
   (
-    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1
+    # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 (up to GCC 13) takes some dynamic
+    # thread-local blocks of today's C library for blocks with an older header and records a
+    # bogus range for them; the leak check then crashed reading it ("Tracer caught signal 11")
+    # with only the main thread left. Those blocks are ordinary heap blocks that the leak check
+    # reaches anyway.
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
     cd build-asan && "${xvfb[@]}" ctest --output-on-failure -j"$jobs"

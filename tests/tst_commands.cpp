@@ -131,6 +131,8 @@ private Q_SLOTS:
     void deleteClearsViews();
     void deleteTakesTheNameLiterally_data();
     void deleteTakesTheNameLiterally();
+    void listedNamesEditAndDeleteTheirEntry_data();
+    void listedNamesEditAndDeleteTheirEntry();
     void deleteStopsScanOnlyOnFileList_data();
     void deleteStopsScanOnlyOnFileList();
     void deleteSearchResultEndsSearch();
@@ -324,6 +326,62 @@ void TestCommands::deleteTakesTheNameLiterally()
     } else {
         QVERIFY(tp.msgs().boxes.isEmpty());
     }
+}
+
+// A listed name is that entry of the list's folder whatever it reads like: the editor gets the
+// entry's native path and the delete removes the entry, never the file a path reading names.
+void TestCommands::listedNamesEditAndDeleteTheirEntry_data()
+{
+    qltest::awkwardNameRows(".txt");
+}
+
+void TestCommands::listedNamesEditAndDeleteTheirEntry()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, decoy);
+    TestProgram tp;
+    tp.fakes.install(QStringLiteral("gedit"));
+    tp.fakes.isolate();
+    tp.mkdir(kData);
+    const QString folder = tp.native(kData);
+    qltest::plantAwkward(folder, {"", name, decoy}, "entrée", "leurre");
+    const QByteArray entry = ql::FileSystem::encodeName(folder) + '/' + name;
+    const QByteArray decoyPath = ql::FileSystem::encodeName(folder) + '/' + decoy;
+    ql::Form1& f1 = startOn(tp, {});
+    const QString shown = ql::FileSystem::decodeName(name);
+    selectFile(f1, shown);
+    QVERIFY(f1.Txtedit.visible());
+    QCOMPARE(f1.Txtedit.text(), QStringLiteral("entrée"));
+    QList<Launch> launches;
+    tp.sys().launcher.onLaunch = [&](const QString& p, const QStringList& a, const QString& wd) {
+        launches.append({p, a, wd});
+    };
+    tp.msgs().boxes.clear();
+
+    f1.commande6_Click();
+
+    // A name whose bytes are not UTF-8 cannot reach a program unchanged: nothing is started.
+    if (QString::fromUtf8(name).toUtf8() == name) {
+        QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
+        QCOMPARE(launches.size(), 1);
+        QCOMPARE(launches.first().args, QStringList{ql::FileSystem::decodeName(entry)});
+    } else {
+        QCOMPARE(launches.size(), 0);
+        QCOMPARE(qltest::lastMessage(tp.msgs()),
+                 QStringLiteral(" Format fichier non reconnue  Désolé édition impossible ,ou vous n'avez pas sélectionné de fichier"));
+    }
+
+    selectFile(f1, shown);
+    tp.msgs().boxes.clear();
+    tp.msgs().answers = {6};
+    f1.commande1_Click();
+
+    QCOMPARE(tp.msgs().boxes.size(), 1);
+    QVERIFY(tp.msgs().boxes.first().text.contains(u'\r' + shown + u'\n'));
+    QCOMPARE(qltest::nativeContents(entry), QByteArray("<missing>"));
+    if (!decoy.isEmpty())
+        QCOMPARE(qltest::nativeContents(decoyPath), QByteArray("leurre"));
+    QCOMPARE(indexOf(f1.Fichier1, shown), -1);
 }
 
 void TestCommands::deleteStopsScanOnlyOnFileList_data()
@@ -579,7 +637,8 @@ void TestCommands::editorTable()
     }
     QCOMPARE(launches.size(), 1);
     QCOMPARE(launches.first().program, tp.fakes.binDir() + u'/' + program);
-    QCOMPARE(launches.first().args, name.isEmpty() ? QStringList() : QStringList{name});
+    // The program gets the entry's exact native path.
+    QCOMPARE(launches.first().args, name.isEmpty() ? QStringList() : QStringList{tp.native(kData) + u'/' + name});
     QCOMPARE(launches.first().workingDir, tp.native(kData));
 }
 
@@ -600,7 +659,7 @@ void TestCommands::editorPassesNameAsOneArgument()
 
     QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
     QTRY_COMPARE_WITH_TIMEOUT(tp.fakes.calls(editor).size(), 1, 10000);
-    QCOMPARE(tp.fakes.calls(editor).first(), QStringList{name});
+    QCOMPARE(tp.fakes.calls(editor).first(), QStringList{tp.native(kData) + u'/' + name});
     QVERIFY(!QFile::exists(tp.native(QStringLiteral("C:\\data\\x"))));
 }
 

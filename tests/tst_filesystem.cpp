@@ -524,6 +524,79 @@ private Q_SLOTS:
         QCOMPARE(allEntries(folder), QStringList{QStringLiteral("doc.txt")});
     }
 
+    // The name itself is replaced: a link there is never written through, and the file that
+    // replaces a plain one keeps its permissions.
+    void writeReplacesTheName_data()
+    {
+        QTest::addColumn<QString>("planted");  // "link", "dangling", "file"
+        QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("plain file") << QStringLiteral("file");
+    }
+
+    void writeReplacesTheName()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir t;
+        QVERIFY(QDir().mkpath(t.filePath(QStringLiteral("w"))));
+        const QString victim = t.filePath(QStringLiteral("victim.txt"));
+        const QString name = t.filePath(QStringLiteral("w/doc.txt"));
+        if (planted == u"link")
+            put(victim, "victim");
+        if (planted == u"file") {
+            put(name, "old");
+            QVERIFY(::chmod(QFile::encodeName(name).constData(), 0640) == 0);
+        } else {
+            QVERIFY(QFile::link(victim, name));
+        }
+        FileSystem fs({{QChar(u'C'), t.path(), {}}});
+        QVERIFY(fs.occupied(fs.ref(QStringLiteral("C:\\w\\doc.txt"))));
+
+        fs.writeFile(QStringLiteral("C:\\w\\doc.txt"), "new");
+
+        QVERIFY(!QFileInfo(name).isSymLink());
+        QCOMPARE(bytesOf(name), QByteArray("new"));
+        QCOMPARE(allEntries(t.filePath(QStringLiteral("w"))), QStringList{QStringLiteral("doc.txt")});
+        if (planted == u"link")
+            QCOMPARE(bytesOf(victim), QByteArray("victim"));
+        if (planted == u"dangling")
+            QVERIFY(!QFileInfo::exists(victim));
+        if (planted == u"file") {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(name).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 07777), 0640);
+        }
+    }
+
+    // An entry of a folder is its name taken literally; what cannot be an entry names none.
+    void entryTakesTheNameLiterally_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("native");  // below the folder; "" for no file, "!" refused
+        QTest::newRow("backslash") << QStringLiteral("a\\b.txt") << QStringLiteral("a\\b.txt");
+        QTest::newRow("drive and colon") << QStringLiteral("c:y.txt") << QStringLiteral("c:y.txt");
+        QTest::newRow("back out") << QStringLiteral("x\\..\\..\\b") << QStringLiteral("x\\..\\..\\b");
+        QTest::newRow("not UTF-8") << FileSystem::decodeName("caf\xe9") << FileSystem::decodeName("caf\xe9");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("!");
+        QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("!");
+        QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("!");
+        QTest::newRow("nul") << QStringLiteral("a") + QChar(0) << QStringLiteral("!");
+    }
+
+    void entryTakesTheNameLiterally()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, native);
+        FileSystem fs = twoDrives();
+        if (native == u"!") {
+            QCOMPARE(errorOf([&] { fs.entry(QStringLiteral("D:\\sub"), name); }), 53);
+            return;
+        }
+        const ql::FileRef f = fs.entry(QStringLiteral("D:\\sub"), name);
+        QCOMPARE(f.native, native.isEmpty() ? QString() : d_ + QStringLiteral("/sub/") + native);
+    }
+
     void writeFailures_data()
     {
         QTest::addColumn<QString>("name");

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using qltest::TestProgram;
+using qltest::removeTree;
 
 namespace {
 
@@ -43,25 +44,14 @@ using Snapshot = QMap<QByteArray, qint64>;
 
 void snapshotInto(const QByteArray& folder, const QByteArray& prefix, Snapshot& out)
 {
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0)
-            continue;
+    qltest::forEachEntry(folder, [&](const QByteArray& name, const QByteArray& path, const struct stat& st) {
         if (S_ISDIR(st.st_mode)) {
             out.insert(prefix + name + '/', -1);
             snapshotInto(path, prefix + name + '/', out);
         } else {
             out.insert(prefix + name, S_ISREG(st.st_mode) ? qint64(st.st_size) : -2);
         }
-    }
-    ::closedir(d);
+    });
 }
 
 Snapshot snapshot(const QString& nativeFolder)
@@ -69,29 +59,6 @@ Snapshot snapshot(const QString& nativeFolder)
     Snapshot s;
     snapshotInto(QFile::encodeName(nativeFolder), QByteArray(), s);
     return s;
-}
-
-// Removes a tree whose names may not be UTF-8 (QTemporaryDir cannot name those).
-void removeTree(const QByteArray& folder)
-{
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::chmod(path.constData(), 0700);
-            removeTree(path);
-            ::rmdir(path.constData());
-        } else {
-            ::unlink(path.constData());
-        }
-    }
-    ::closedir(d);
 }
 
 // Differences between two snapshots, for a readable failure.
@@ -455,15 +422,23 @@ void TstHostile::pictures()
 void TstHostile::textOverLimit_data()
 {
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("line");  // length of every line; 0 for ordinary lines
     QTest::addColumn<bool>("shows");
-    QTest::newRow("at the limit") << ql::Form1::textViewLimit << true;
-    QTest::newRow("one byte over") << ql::Form1::textViewLimit + 1 << false;
-    QTest::newRow("4 GiB, sparse") << (qint64(4) << 30) << false;
+    const qint64 limit = ql::Form1::textViewLimit, longest = ql::Form1::textLineLimit;
+    QTest::newRow("at the limit") << limit << qint64(0) << true;
+    QTest::newRow("one byte over") << limit + 1 << qint64(0) << false;
+    QTest::newRow("4 GiB, sparse") << (qint64(4) << 30) << qint64(0) << false;
+    // The view lays out a whole line wherever it shows part of it.
+    QTest::newRow("at the limit, on one line") << limit << limit << false;
+    QTest::newRow("4 MB on one line") << qint64(4000000) << qint64(4000000) << false;
+    QTest::newRow("at the limit, lines at the line limit") << limit << longest << true;
+    QTest::newRow("one line one byte over the line limit") << (qint64(1) << 20) << longest + 1 << false;
 }
 
 void TstHostile::textOverLimit()
 {
     QFETCH(qint64, size);
+    QFETCH(qint64, line);
     QFETCH(bool, shows);
 
     Viewer v;
@@ -471,7 +446,14 @@ void TstHostile::textOverLimit()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (shows) {
+        if (line > 0) {
+            QByteArray bytes(size, 'a');
+            for (qint64 i = line; i + 2 <= size; i += line + 2) {
+                bytes[i] = '\r';
+                bytes[i + 1] = '\n';
+            }
+            QCOMPARE(file.write(bytes), size);
+        } else if (shows) {
             // Real lines, so that the view lays out real text.
             const QByteArray line = "Une ligne de texte ordinaire, avec des accents : été, à, ç.\r\n";
             QByteArray block;
@@ -497,6 +479,8 @@ void TstHostile::textOverLimit()
     if (shows) {
         QVERIFY(v.f().Txtedit.visible());
         QCOMPARE(v.f().Txtedit.text().size() > 0, true);
+        if (line > 0)
+            QCOMPARE(v.f().Txtedit.text().size(), size);
         QVERIFY(v.tp.msgs().boxes.isEmpty());
         qInfo("a text of %lld bytes shown in %lld ms", (long long)size, (long long)ms);
     } else {
@@ -667,7 +651,7 @@ void TstHostile::awkwardNames()
     if (utf8Name) {
         QTRY_COMPARE_WITH_TIMEOUT(recorded(bin, QStringLiteral("vlc")).size(), 2, 10000);
         const QList<QByteArray> call = recorded(bin, QStringLiteral("vlc"));
-        const QByteArray named = call[0] + '/' + call[1];
+        const QByteArray named = call[1].startsWith('/') ? call[1] : call[0] + '/' + call[1];
         struct stat a, b;
         QCOMPARE(::stat(named.constData(), &a), 0);
         QCOMPARE(::stat(v.nativeBytes(wav).constData(), &b), 0);

@@ -139,6 +139,8 @@ private Q_SLOTS:
     void resultsListShown();
     void resultsListClick();
     void selectionWithBlanksIsOneArgument();
+    void listedNamesOpenTheirEntry_data();
+    void listedNamesOpenTheirEntry();
     void realPlayerLaunch();
 };
 
@@ -249,7 +251,7 @@ void TestOpening::dispatch()
             QCOMPARE(v.launches.size(), expected);
             for (const Launch& l : std::as_const(v.launches)) {
                 QCOMPARE(l.program, media ? QStringLiteral("vlc") : QStringLiteral("lowriter"));
-                QCOMPARE(l.args, QStringList{name});
+                QCOMPARE(l.args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
                 QCOMPARE(l.pointer, 11);
                 QCOMPARE(l.windowState, media ? 1 : 0);
                 QCOMPARE(l.caption, media ? QStringLiteral("Quelmar") : QString());
@@ -559,7 +561,7 @@ void TestOpening::writeDocuments()
     QCOMPARE(v.launches.size(), launches);
     for (const Launch& l : std::as_const(v.launches)) {
         QCOMPARE(l.program, QStringLiteral("lowriter"));
-        QCOMPARE(l.args, QStringList{name});
+        QCOMPARE(l.args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
     }
     QCOMPARE(v.f().Txtedit.visible(), shown);
     QCOMPARE(v.f().windowState(), 0);
@@ -708,7 +710,78 @@ void TestOpening::selectionWithBlanksIsOneArgument()
     Viewer v({{name, "ID3"}}, {QStringLiteral("vlc")});
     QVERIFY(v.open(name));
     QCOMPARE(v.launches.size(), 1);
-    QCOMPARE(v.launches[0].args, QStringList{name});
+    QCOMPARE(v.launches[0].args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
+}
+
+// A listed name is that entry of its folder whatever it reads like: the text, the picture and
+// the player's argument are the entry's, never those of the file a path reading names; where
+// the name cannot reach a program unchanged, the open takes the failure path.
+void TestOpening::listedNamesOpenTheirEntry_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("decoy");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("fullScreen");
+    struct Kind {
+        const char* ext;
+        Outcome outcome;
+        bool fullScreen;
+    };
+    for (const Kind& k : {Kind{".txt", Text, false}, Kind{".bmp", Picture, false}, Kind{".bmp", Picture, true},
+                          Kind{".mp3", Media, false}}) {
+        for (const qltest::AwkwardName& a : qltest::awkwardNames(k.ext)) {
+            const QByteArray tag = a.label + k.ext + (k.fullScreen ? ", full screen" : "");
+            QTest::newRow(tag.constData()) << a.name << a.decoy << int(k.outcome) << k.fullScreen;
+        }
+    }
+}
+
+void TestOpening::listedNamesOpenTheirEntry()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, decoy);
+    QFETCH(int, outcome);
+    QFETCH(bool, fullScreen);
+    Viewer v({}, {QStringLiteral("vlc")});
+    const QString folder = v.tp.native(kData);
+    const QByteArray entryBytes = outcome == Picture ? pictureBytes(40, 30) : QByteArray("entrée");
+    const QByteArray decoyBytes = outcome == Picture ? pictureBytes(10, 10, Qt::blue) : QByteArray("leurre");
+    qltest::plantAwkward(folder, {"", name, decoy}, entryBytes, decoyBytes);
+    v.f().Fichier1.refresh();
+    v.dirty();
+    v.f().diapl.setValue(fullScreen ? 1 : 0);
+    const QString shown = ql::FileSystem::decodeName(name);
+
+    QVERIFY(v.open(shown));
+
+    ql::Form1& f = v.f();
+    const bool launchable = QString::fromUtf8(name).toUtf8() == name;
+    switch (outcome) {
+    case Text:
+        QVERIFY(f.Txtedit.visible());
+        QCOMPARE(f.Txtedit.text(), QStringLiteral("entrée"));
+        break;
+    case Picture:
+        QCOMPARE(fullScreen ? f.picture2.picture().size() : f.dessin1.picture().size(), QSize(40, 30));
+        QCOMPARE(f.Text1.text(), statusOf(shown, entryBytes.size()));
+        break;
+    default:
+        if (launchable) {
+            QCOMPARE(v.launches.size(), 1);
+            QCOMPARE(v.launches[0].args, QStringList{ql::FileSystem::decodeName(ql::FileSystem::encodeName(folder) + '/' + name)});
+            QCOMPARE(f.Text1.text(), statusOf(shown, entryBytes.size()));
+        } else {
+            QVERIFY(v.launches.isEmpty());
+            QCOMPARE(f.Text1.text(), ql::Form1::banner());
+            QVERIFY(!f.Commande8.enabled());
+        }
+        break;
+    }
+    QVERIFY(v.tp.msgs().boxes.isEmpty());
+    // Nothing was written or removed on the way.
+    QCOMPARE(qltest::nativeContents(ql::FileSystem::encodeName(folder) + '/' + name), entryBytes);
+    if (!decoy.isEmpty())
+        QCOMPARE(qltest::nativeContents(ql::FileSystem::encodeName(folder) + '/' + decoy), decoyBytes);
 }
 
 namespace {
@@ -755,7 +828,7 @@ void TestOpening::realPlayerLaunch()
     QTRY_COMPARE_WITH_TIMEOUT(recorded(bin, QStringLiteral("vlc")).size(), 2, 10000);
     const QStringList call = recorded(bin, QStringLiteral("vlc"));
     QCOMPARE(QFileInfo(call[0]).canonicalFilePath(), QFileInfo(v.tp.native(kData)).canonicalFilePath());
-    QCOMPARE(call.mid(1), QStringList{name});
+    QCOMPARE(call.mid(1), QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
     QVERIFY(v.tp.msgs().boxes.isEmpty());
     QCOMPARE(v.tp.sys().mousePointer(), 0);
 }

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -24,11 +23,22 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace ql;
 
 namespace {
+
+// Time limits on decoding are taken on the processor time of the process (worker threads of a
+// fill included): the wall clock of a machine shared with other builds measures the machine, and
+// failed runs that nothing was wrong with.
+qint64 processorMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // -- byte helpers -------------------------------------------------------------------------------
 
@@ -895,10 +905,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QuietDecoders quiet;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = processorMs();
         QCOMPARE(decodeError(bytes), int(ErrInvalidPicture));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        const qint64 ms = processorMs() - start;
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms of processor").arg(ms)));
     }
 
     void loadsA48MegapixelPhoto()
@@ -993,8 +1003,7 @@ private Q_SLOTS:
                 default: bytes.truncate(std::max<qsizetype>(1, at)); break;
                 }
             }
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 start = processorMs();
             try {
                 const QImage image = Pictures::decode(bytes);
                 QVERIFY(!image.isNull());
@@ -1003,9 +1012,9 @@ private Q_SLOTS:
                 QCOMPARE(e.number(), int(ErrInvalidPicture));
                 ++refused;
             }
-            slowest = std::max(slowest, timer.elapsed());
+            slowest = std::max(slowest, processorMs() - start);
         }
-        QVERIFY2(slowest < 3000, qPrintable(QStringLiteral("slowest %1 ms").arg(slowest)));
+        QVERIFY2(slowest < 3000, qPrintable(QStringLiteral("slowest %1 ms of processor").arg(slowest)));
         QVERIFY(refused > 0);
     }
 
@@ -1313,12 +1322,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, refused);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = processorMs();
         const int error = decodeError(bytes);
-        const qint64 ms = timer.elapsed();
+        const qint64 ms = processorMs() - start;
         QCOMPARE(error, refused ? int(ErrInvalidPicture) : 0);
-        QVERIFY2(ms < 4000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(ms < 4000, qPrintable(QStringLiteral("%1 ms of processor").arg(ms)));
     }
 
     void richDrawingRenders()
@@ -1376,7 +1384,7 @@ private Q_SLOTS:
     void saveBmpFailures()
     {
         QCOMPARE(errorOf([&] { Pictures::saveBmp(solid(4, 4, kRed), path(QStringLiteral("no/such/folder.bmp"))); }),
-                 int(ErrPathFileAccess));
+                 int(ErrPathNotFound));
         QCOMPARE(errorOf([&] { Pictures::saveBmp(solid(4, 4, kRed), dir_.path()); }), int(ErrPathFileAccess));
         QCOMPARE(errorOf([&] { Pictures::saveBmp(QImage(), path(QStringLiteral("nothing.bmp"))); }), int(ErrInvalidPicture));
         QVERIFY(!QFile::exists(path(QStringLiteral("nothing.bmp"))));

@@ -4,7 +4,10 @@
 #include "platform/pictures.h"
 #include "platform/textcodec.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QtTest>
 
@@ -139,6 +142,14 @@ private Q_SLOTS:
     void endsSetTabInFront_data();
     void endsSetTabInFront();
     void enterPressesClose();
+    void scanStopsWhenSaveStarts_data();
+    void scanStopsWhenSaveStarts();
+    void editedTextKeepsEveryCharacter_data();
+    void editedTextKeepsEveryCharacter();
+    void listedNameSavesItsEntry_data();
+    void listedNameSavesItsEntry();
+    void linkAtTheNameIsReplaced_data();
+    void linkAtTheNameIsReplaced();
 };
 
 void TestSave::enterSaveMode_data()
@@ -649,6 +660,185 @@ void TestSave::enterPressesClose()
     QVERIFY(d.cadre.enabled());
     QVERIFY(!d.cmdSearch.enabled());
     QCOMPARE(d.nom.text(), QStringLiteral("nouveau.txt"));
+}
+
+// A scan runs while the save starts: a tick inside the dialog must not put another file's
+// content under the proposed name. The scan stops first, as for the other commands.
+void TestSave::scanStopsWhenSaveStarts_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("texts") << QStringLiteral(".txt");
+    QTest::newRow("pictures") << QStringLiteral(".bmp");
+}
+
+void TestSave::scanStopsWhenSaveStarts()
+{
+    QFETCH(QString, ext);
+    TestProgram tp;
+    tp.mkdir(kData);
+    const bool text = ext == u".txt";
+    const auto content = [&](QColor c, const char* words) {
+        if (text)
+            return QByteArray(words);
+        QByteArray bmp;
+        QBuffer buf(&bmp);
+        buf.open(QIODevice::WriteOnly);
+        solid(8, 8, c).save(&buf, "BMP");
+        return bmp;
+    };
+    tp.write(kData + QStringLiteral("\\a") + ext, content(Qt::red, "texte de a"));
+    tp.write(kData + QStringLiteral("\\b") + ext, content(Qt::blue, "texte de b"));
+    ql::Form1& f1 = qltest::startForTicks(tp, kData);
+    f1.Command5_Click();
+    f1.Timer1_Timer();
+    QCOMPARE(f1.Fichier1.fileName(), QStringLiteral("a") + ext);
+    const auto before = snapshot(tp, kData);
+    tp.msgs().boxes.clear();
+    tp.msgs().answers = {6, 6};
+
+    runSave(tp, [&](ql::Form2& d) {
+        QCOMPARE(f1.option1.value(), 0);
+        f1.Timer1_Timer();  // a tick while the dialog waits
+        d.enreg.click();
+    });
+
+    QCOMPARE(f1.option1.value(), 0);
+    QCOMPARE(f1.Fichier1.fileName(), QString());
+    // Whatever the dialog did, no file holds another's content.
+    QCOMPARE(snapshot(tp, kData), before);
+}
+
+// The text view gives back what it shows: no-break spaces, line and paragraph separators, lone
+// CRs and every other character stay as read; one typed character and the added CR LF are the
+// only difference.
+void TestSave::editedTextKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("atEnd");  // the character typed at the end, otherwise at the start
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every.append(char(b));
+    QTest::newRow("every byte, Windows-1252, typed at the start") << every << false;
+    QTest::newRow("every byte, Windows-1252, typed at the end") << every << true;
+    const QByteArray french = QStringLiteral("Prix\u00a0: 12\u00a0\u20ac\rligne deux\r\rfin\u2028suite\u2029"
+                                             "para\r\nmixte\nfin\u00a0!").toUtf8();
+    QTest::newRow("UTF-8, no-break spaces and lone CRs, typed at the start") << french << false;
+    QTest::newRow("UTF-8, no-break spaces and lone CRs, typed at the end") << french << true;
+    QTest::newRow("UTF-8 ending in a lone CR") << QByteArray("un\xc2\xa0" "deux\r") << true;
+}
+
+void TestSave::editedTextKeepsEveryCharacter()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, atEnd);
+    TestProgram tp;
+    ql::Form1& f1 = startOn(tp, {{QStringLiteral("source.txt"), bytes}});
+    f1.Fichier1.setListIndex(indexOf(f1.Fichier1, QStringLiteral("source.txt")));
+    QVERIFY2(f1.Txtedit.visible(), "the text was not shown");
+    QPlainTextEdit* edit = f1.Txtedit.edit();
+    edit->setFocus();
+    if (atEnd)
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edit, 'Z');
+    QVERIFY(f1.Txtedit.modified());
+    tp.msgs().boxes.clear();
+
+    QVERIFY(runSave(tp, [&](ql::Form2& d) {
+        d.nom.setText(QStringLiteral("copie.txt"));
+        d.enreg.click();
+    }));
+
+    const QByteArray expected = atEnd ? bytes + "Z\r\n" : "Z" + bytes + "\r\n";
+    const QByteArray written = contents(tp, QStringLiteral("C:\\data\\copie.txt"));
+    QCOMPARE(written.size(), expected.size());
+    QCOMPARE(written, expected);
+}
+
+// The proposed name of a listed file is that entry of the folder whatever it reads like: the
+// question names it and the save replaces it, never the file a path reading of it names.
+void TestSave::listedNameSavesItsEntry_data()
+{
+    qltest::awkwardNameRows(".txt");
+}
+
+void TestSave::listedNameSavesItsEntry()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, decoy);
+    TestProgram tp;
+    tp.mkdir(kData);
+    const QByteArray folder = ql::FileSystem::encodeName(tp.native(kData)) + '/';
+    qltest::plantAwkward(tp.native(kData), {"", name, decoy}, "entrée", "leurre");
+    ql::Form1& f1 = startOn(tp);
+    const QString shown = ql::FileSystem::decodeName(name);
+    f1.Fichier1.setListIndex(indexOf(f1.Fichier1, shown));
+    QCOMPARE(f1.Txtedit.text(), QStringLiteral("entrée"));
+    f1.Txtedit.edit()->setFocus();
+    QTest::keyClick(f1.Txtedit.edit(), 'Z');
+    tp.msgs().boxes.clear();
+    tp.msgs().answers = {6};
+
+    QVERIFY(runSave(tp, [&](ql::Form2& d) {
+        QCOMPARE(d.nom.text(), shown);
+        d.enreg.click();
+    }));
+
+    QCOMPARE(tp.msgs().boxes.size(), 2);
+    QCOMPARE(tp.msgs().boxes.first().style, 276);
+    QVERIFY(tp.msgs().boxes.first().text.contains(QStringLiteral("< ") + shown + QStringLiteral(" >")));
+    QCOMPARE(qltest::nativeContents(folder + name), QByteArray("Zentrée\r\n"));
+    if (!decoy.isEmpty())
+        QCOMPARE(qltest::nativeContents(folder + decoy), QByteArray("leurre"));
+}
+
+// A link planted at the name is replaced by the saved file, never written through, and a
+// dangling one counts as an existing file for the question.
+void TestSave::linkAtTheNameIsReplaced_data()
+{
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("text, link to a file") << true << false;
+    QTest::newRow("text, dangling link") << true << true;
+    QTest::newRow("picture, link to a file") << false << false;
+    QTest::newRow("picture, dangling link") << false << true;
+}
+
+void TestSave::linkAtTheNameIsReplaced()
+{
+    QFETCH(bool, text);
+    QFETCH(bool, dangling);
+    TestProgram tp;
+    ql::Form1& f1 = startOn(tp);
+    const QString victim = tp.native(QStringLiteral("C:\\victime.txt"));
+    if (!dangling)
+        tp.write(QStringLiteral("C:\\victime.txt"), "victime");
+    const QString link = tp.native(QStringLiteral("C:\\data\\cible"));
+    QVERIFY(QFile::link(victim, link));
+    if (text) {
+        showText(f1, QStringLiteral("nouveau"), ql::TextBox::Encoding::Utf8);
+    } else {
+        f1.Txtedit.setVisible(false);
+        f1.dessin1.setPicture(solid(6, 4, Qt::green));
+    }
+    tp.msgs().answers = {6};
+
+    QVERIFY(runSave(tp, [&](ql::Form2& d) {
+        d.nom.setText(QStringLiteral("cible"));
+        d.enreg.click();
+    }));
+
+    QCOMPARE(tp.msgs().boxes.size(), 2);
+    QCOMPARE(tp.msgs().boxes.first().text, QStringLiteral(" Ce fichier existe déja ! \r Vous allez ECRASER < cible >")
+                                               + QStringLiteral("\n\r\n\r Voulez vous continuer ? "));
+    if (dangling)
+        QVERIFY(!QFileInfo::exists(victim));
+    else
+        QCOMPARE(contents(tp, QStringLiteral("C:\\victime.txt")), QByteArray("victime"));
+    const QFileInfo saved(link);
+    QVERIFY(!saved.isSymLink());
+    QVERIFY(saved.isFile());
+    const QByteArray bytes = contents(tp, QStringLiteral("C:\\data\\cible"));
+    QVERIFY(text ? bytes == "nouveau\r\n" : bytes.startsWith("BM"));
 }
 
 QTEST_MAIN(TestSave)

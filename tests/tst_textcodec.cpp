@@ -21,6 +21,8 @@ private Q_SLOTS:
     void encodeReplacesWhatTheCodePageLacks_data();
     void encodeReplacesWhatTheCodePageLacks();
     void encodeUtf8();
+    void restoreLineEnds_data();
+    void restoreLineEnds();
 };
 
 void TestTextCodec::roundTrip_data()
@@ -145,6 +147,47 @@ void TestTextCodec::encodeReplacesWhatTheCodePageLacks()
 void TestTextCodec::encodeUtf8()
 {
     QCOMPARE(ql::encodeText(QStringLiteral("€ é\r\n"), TextBox::Encoding::Utf8), QByteArray("\xE2\x82\xAC \xC3\xA9\r\n"));
+}
+
+// The text view holds paragraphs: its raw text has U+2029 where the original had a line end.
+// The line ends come back from the original around and inside the edit.
+void TestTextCodec::restoreLineEnds_data()
+{
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("expected");
+    const QString P(QChar::ParagraphSeparator);
+    QTest::newRow("unchanged, every kind of line end")
+        << QStringLiteral("a\r\nb\rc\nd") + P + "e" << "a" + P + "b" + P + "c" + P + "d" + P + "e"
+        << QStringLiteral("a\r\nb\rc\nd") + P + "e";
+    QTest::newRow("a character typed between mixed line ends")
+        << QStringLiteral("a\rb\nc\r\nd") << "a" + P + "bX" + P + "c" + P + "d" << QStringLiteral("a\rbX\nc\r\nd");
+    QTest::newRow("a character typed before an empty line")
+        << QStringLiteral("a\r\r\nb") << "aZ" + P + P + "b" << QStringLiteral("aZ\r\r\nb");
+    QTest::newRow("no-break spaces and line separators kept")
+        << QStringLiteral("x\u00a0y\u2028z\u2029w") << QStringLiteral("x\u00a0y\u2028zQ") + P + "w"
+        << QStringLiteral("x\u00a0y\u2028zQ\u2029w");
+    QTest::newRow("frame marks break paragraphs")
+        << QStringLiteral("a\uFDD0b\uFDD1c") << "aX" + P + "b" + P + "c" << QStringLiteral("aX\uFDD0b\uFDD1c");
+    QTest::newRow("two lines joined")
+        << QStringLiteral("a\r\nb\nc") << "ab" + P + "c" << QStringLiteral("ab\nc");
+    QTest::newRow("a break typed in a text of lone CRs")
+        << QStringLiteral("a\rb") << "a" + P + P + "b" << QStringLiteral("a\r\rb");
+    QTest::newRow("a break typed in a text without line ends")
+        << QStringLiteral("ab") << "a" + P + "b" << QStringLiteral("a\r\nb");
+    QTest::newRow("a break typed where CR LF is among the line ends")
+        << QStringLiteral("a\nb\r\nc") << "a" + P + "b" + P + "c" + P << QStringLiteral("a\nb\r\nc\r\n");
+    QTest::newRow("everything replaced")
+        << QStringLiteral("un\rdeux\rtrois") << "A" + P + "B" << QStringLiteral("A\rB");
+    QTest::newRow("emptied") << QStringLiteral("a\r\nb") << QString() << QString();
+}
+
+void TestTextCodec::restoreLineEnds()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, edited);
+    QFETCH(QString, expected);
+    QCOMPARE(ql::restoreLineEnds(original, edited), expected);
 }
 
 QTEST_APPLESS_MAIN(TestTextCodec)

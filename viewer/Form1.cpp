@@ -207,4 +207,11 @@ QString Form1::currentSelection() const
     return resultsActive() ? lstFoundFiles.text() : Fichier1.fileName();
 }
 
+FileRef Form1::selectionFile() const
+{
+    if (resultsActive())
+        return sys.fs.ref(lstFoundFiles.text());
+    return sys.fs.entry(Fichier1.path(), Fichier1.fileName());
+}
+
 } // namespace ql

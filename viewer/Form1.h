@@ -3,6 +3,7 @@
 // Every piece of state that more than one routine needs lives in its controls (the counters,
 // the scan flag, the status line), and each routine reads what it needs when it runs.
 #include "platform/controls.h"
+#include "platform/filesystem.h"
 #include "platform/form.h"
 #include "platform/lists.h"
 
@@ -89,6 +90,9 @@ public:
     void verifst();
     // Largest file shown in the text view; a larger one takes the failure path.
     static qint64 textViewLimit;
+    // Longest line shown in the text view, in bytes between two line ends (CR or LF); a file
+    // with a longer one takes the failure path.
+    static qint64 textLineLimit;
 
     // ---- full-screen view
     void Commande4_Click();
@@ -133,6 +137,9 @@ public:
     // The current selection: the results list's selected entry when image2 is visible, else
     // the file list's selected name.
     QString currentSelection() const;
+    // The file the current selection names: a search result by its path, an entry of the file
+    // list as exactly that entry of the list's folder (empty with nothing selected).
+    FileRef selectionFile() const;
     bool resultsActive() const { return image2.visible(); }
 
 private:

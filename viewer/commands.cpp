@@ -11,8 +11,6 @@ namespace ql {
 
 namespace {
 
-
-
 const QString kDeleteRefused = QStringLiteral(" Quelmar.exe n'ai pas autorisé a supprimer ce fichier ");
 
 QString editorFailure()
@@ -27,6 +25,7 @@ QString editorFailure()
 void Form1::commande1_Click()
 {
     QString selection;
+    FileRef target;
     try {
         sys.fs.chDrive(dialog().lecteur1.drive());
         sys.fs.chDir(Fichier1.path());
@@ -34,8 +33,11 @@ void Form1::commande1_Click()
         if (!resultsActive())
             Command6_Click();
         selection = currentSelection();
+        // The file named now is the one the question names and the one removed.
+        target = selectionFile();
     } catch (const PlatformError&) {
-        // The working folder could not be set: a bare name would name another file.
+        // The working folder could not be set, or the listed name is no entry of it: nothing
+        // else may be removed in its place.
         sys.msgBox(kDeleteRefused, 0);
         return;
     }
@@ -54,7 +56,7 @@ void Form1::commande1_Click()
     }
 
     try {
-        sys.fs.kill(selection);
+        sys.fs.kill(target);
         Fichier1.refresh();
         Txtedit.setVisible(false);
         picture2.clearPicture();
@@ -72,7 +74,7 @@ void Form1::Command10_Click()
     try {
         nomfichier = currentSelection();
         Pictures::clearClipboard();
-        Pictures::setClipboardImage(sys.loadPicture(nomfichier));
+        Pictures::setClipboardImage(sys.loadPicture(selectionFile()));
     } catch (const PlatformError&) {
         sys.msgBox(QStringLiteral(" Copie impossible "), 0);
     }
@@ -86,17 +88,18 @@ void Form1::commande6_Click()
         // The folder becomes current on its own drive; the working drive stays as it is.
         sys.fs.chDir(Fichier1.path());
         nomfichier = currentSelection();
+        const FileRef file = selectionFile();
         if (Txtedit.visible()) {
-            sys.shell(QStringLiteral("notepad"), nomfichier, 3);
+            sys.shell(QStringLiteral("notepad"), file, 3);
             return;
         }
         const QString ext = extensionKey(nomfichier);
         const bool psp = dialog().imagepsp.value();
         if (ext == u"DOC" || ext == u"WRI")
-            sys.shell(QStringLiteral("WRITE"), nomfichier, 1);
+            sys.shell(QStringLiteral("WRITE"), file, 1);
         else if (psp ? ext == u"BMP" || ext == u"GIF" || ext == u"JPG" || ext == u"WMF" : ext == u"BMP")
             sys.shell(psp ? QStringLiteral("c:\\Program Files\\Paint Shop Pro 5\\psp") : QStringLiteral("PBRUSH"),
-                      nomfichier, 3);
+                      file, 3);
     } catch (const PlatformError&) {
         sys.msgBox(editorFailure(), 0);
     }

@@ -8,6 +8,7 @@
 #include "platform/textcodec.h"
 #include "viewer/Program.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace ql {
@@ -16,6 +17,12 @@ namespace ql {
 // --text-scaling). A larger file (a film, a disk image: every unknown extension comes to the
 // text view) takes the failure path instead of filling the memory and freezing the window.
 qint64 Form1::textViewLimit = 18LL * 1024 * 1024;
+// The view lays out a whole line as soon as any part of it shows, and a window full of long lines
+// lays out every one of them: an 18 MiB file on one line took 8 s and 750 MB. With lines of at
+// most 64 KiB every text the view accepts shows in about a second (bench_open --long-lines: 18 MiB
+// of ordinary lines 0.9 s of processor and 138 MB, 18 MiB of 64 KiB lines 1.1 s and 109 MB); a
+// file with a longer line is refused in some 30 ms.
+qint64 Form1::textLineLimit = 64LL * 1024;
 
 namespace {
 
@@ -80,6 +87,21 @@ constexpr Row kRows[] = {
 static_assert(std::size(kRows) == 40);
 
 
+// The longest run of bytes without CR or LF.
+qint64 longestLine(const QByteArray& bytes)
+{
+    qint64 longest = 0, run = 0;
+    for (const char c : bytes) {
+        if (c == '\n' || c == '\r') {
+            longest = std::max(longest, run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return std::max(longest, run);
+}
+
 // The busy pointer goes off on every way out of the open operation, whatever leaves it.
 struct PointerOff {
     Services& sys;
@@ -122,7 +144,7 @@ void Form1::ouvertureplus()
         dessin1.clearPicture();
         Txtedit.setVisible(false);
         const QString selection = currentSelection();
-        const qint64 length = sys.fs.fileLen(selection);
+        const qint64 length = sys.fs.fileLen(selectionFile());
         Text1.setText(selection + QStringLiteral(" : ") + QString::number(length) + QStringLiteral(" octets."));
 
         const QString key = extensionKey(selection);
@@ -146,7 +168,7 @@ void Form1::ouvertureplus()
         case Outcome::Text: showAsText(); break;
         case Outcome::WriteStep: writeStep(); break;
         case Outcome::WriteThenStep:
-            sys.shell(kWrite, selection, 1);
+            sys.shell(kWrite, selectionFile(), 1);
             writeStep();
             break;
         case Outcome::Picture: showPicture(); break;
@@ -170,7 +192,9 @@ void Form1::showAsText()
     TextBox::Encoding used = TextBox::Encoding::Utf8;
     QString text;
     {
-        const QByteArray bytes = sys.fs.readAll(currentSelection(), textViewLimit);
+        const QByteArray bytes = sys.fs.readAll(selectionFile(), textViewLimit);
+        if (longestLine(bytes) > textLineLimit)
+            raise(ErrOutOfMemory);
         text = decodeText(bytes, &used);
     }  // the bytes go before the view builds its document
     Txtedit.encoding = used;
@@ -204,7 +228,7 @@ void Form1::showPicture()
     Commande4.setEnabled(true);
     Commande8.setEnabled(true);
     verifst();
-    dessin1.setPicture(sys.loadPicture(currentSelection()));
+    dessin1.setPicture(sys.loadPicture(selectionFile()));
     dessin1.setTop((cadre2.height() - dessin1.height()) / 2);
     dessin1.setLeft((cadre2.width() - dessin1.width()) / 2);
     sys.setMousePointer(0);
@@ -216,7 +240,7 @@ void Form1::writeStep()
         showAsText();
         return;
     }
-    sys.shell(kWrite, currentSelection(), 1);
+    sys.shell(kWrite, selectionFile(), 1);
     sys.setMousePointer(0);
 }
 
@@ -225,7 +249,7 @@ void Form1::launchPlayer(const QString& program)
     setCaption(kAppTitle);
     setWindowState(1);
     // The selection goes to the player as its one argument, never through a shell.
-    sys.shell(program, currentSelection(), 1);
+    sys.shell(program, selectionFile(), 1);
 }
 
 void Form1::launchByPreference()

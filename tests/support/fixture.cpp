@@ -8,6 +8,11 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qltest {
 
 FakePrograms::FakePrograms() : oldPath_(qgetenv("PATH"))
@@ -93,6 +98,7 @@ TestProgram::TestProgram(int extraDrives, bool withPubm)
 TestProgram::~TestProgram()
 {
     program_.reset();
+    removeTree(QFile::encodeName(dir_.path()));
 }
 
 QString TestProgram::native(const QString& programPath) const
@@ -160,6 +166,99 @@ ql::Form1& startForTicks(TestProgram& tp, const QString& folder)
     f.Text4.setText(QStringLiteral("0"));
     f.lblCount.setText(QString::number(f.Fichier1.listCount()));
     return f;
+}
+
+QList<AwkwardName> awkwardNames(const QByteArray& ext)
+{
+    const QList<AwkwardName> stems = {
+        {"backslash", "a\\b", "a/b"},
+        {"drive and colon", "c:y", "y"},
+        {"unknown drive", "q:w", ""},
+        {"back out of the folder", "x\\..\\..\\b", "../b"},
+        {"leading dash", "-n", ""},
+        {"not UTF-8", "caf\xe9", "caf\xef\xbf\xbd"},
+    };
+    QList<AwkwardName> out;
+    for (const AwkwardName& s : stems)
+        out.append({s.label, s.name + ext, s.decoy.isEmpty() ? QByteArray() : s.decoy + ext});
+    return out;
+}
+
+void awkwardNameRows(const QByteArray& ext)
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("decoy");
+    for (const AwkwardName& a : awkwardNames(ext))
+        QTest::newRow(a.label.constData()) << a.name << a.decoy;
+}
+
+namespace {
+
+void writeNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()))
+        qFatal("cannot write fixture %s", path.constData());
+    ::close(fd);
+}
+
+} // namespace
+
+void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByteArray& entryBytes,
+                  const QByteArray& decoyBytes)
+{
+    const QByteArray folder = ql::FileSystem::encodeName(nativeFolder) + '/';
+    writeNative(folder + a.name, entryBytes);
+    if (a.decoy.isEmpty())
+        return;
+    const QByteArray decoy = folder + a.decoy;
+    QDir().mkpath(QFileInfo(QString::fromUtf8(decoy)).path());
+    writeNative(decoy, decoyBytes);
+}
+
+void forEachEntry(const QByteArray& folder,
+                  const std::function<void(const QByteArray& name, const QByteArray& path, const struct stat& st)>& f)
+{
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0)
+            f(name, path, st);
+    }
+    ::closedir(d);
+}
+
+void removeTree(const QByteArray& folder)
+{
+    forEachEntry(folder, [](const QByteArray&, const QByteArray& path, const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) {
+            ::chmod(path.constData(), 0700);
+            removeTree(path);
+            ::rmdir(path.constData());
+        } else {
+            ::unlink(path.constData());
+        }
+    });
+}
+
+QByteArray nativeContents(const QByteArray& nativePath)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray("<missing>");
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
 }
 
 } // namespace qltest

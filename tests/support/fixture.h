@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qltest {
 
@@ -83,5 +85,29 @@ int indexOf(const ql::FileListBox& list, const QString& name);
 // them (total = entries, index 0, remaining = total) and no real tick in the way: the tests
 // fire the ticks themselves.
 ql::Form1& startForTicks(TestProgram& tp, const QString& folder);
+
+// Native names that read as paths, drives or options in the program's own form, each with the
+// file that such a reading reaches instead: a name taken from a list must reach its own entry.
+struct AwkwardName {
+    QByteArray label;
+    QByteArray name;   // native bytes of the entry
+    QByteArray decoy;  // where a path reading lands, relative to the entry's folder ("" none)
+};
+// Every awkward name with `ext` (".txt", ".bmp") appended to the name and its decoy.
+QList<AwkwardName> awkwardNames(const QByteArray& ext);
+// Test data: the columns "name" and "decoy" (QByteArray), one row for each awkward name.
+void awkwardNameRows(const QByteArray& ext);
+// Creates the entry in the native folder with `entryBytes`, and its decoy with `decoyBytes`.
+void plantAwkward(const QString& nativeFolder, const AwkwardName& a, const QByteArray& entryBytes,
+                  const QByteArray& decoyBytes);
+// Calls f(name, path, status) for each entry of a native folder, links not followed ("." and ".."
+// and entries that vanish meanwhile left out).
+void forEachEntry(const QByteArray& folder,
+                  const std::function<void(const QByteArray& name, const QByteArray& path, const struct stat& st)>& f);
+// Removes what a native folder holds, names that are not UTF-8 included (QTemporaryDir cannot
+// name those), and leaves the folder empty.
+void removeTree(const QByteArray& folder);
+// Bytes of a file by its native path bytes ("<missing>" when it cannot be read).
+QByteArray nativeContents(const QByteArray& nativePath);
 
 } // namespace qltest
