@@ -49,16 +49,37 @@ void Services::shell(const QString& program, const QString& fileName, int window
     shell(program, FileRef{file}, windowStyle);
 }
 
+namespace {
+
+// What the launched program is handed: an entry of the working folder, which the program
+// inherits, by its bare name as the user sees it in the list (with "./" before a name that a
+// program would take for an option); any other file by its whole native path.
+QString launchArgument(const FileRef& file, const QString& cwd)
+{
+    if (file.isEmpty())
+        return {};
+    const qsizetype slash = file.native.lastIndexOf(u'/');
+    const QString folder = file.native.left(slash);
+    const QString here = cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
+    if (slash < 0 || folder != here)
+        return file.native;
+    const QString name = file.native.mid(slash + 1);
+    return name.startsWith(u'-') ? QStringLiteral("./") + name : name;
+}
+
+} // namespace
+
 void Services::shell(const QString& program, const FileRef& file, int windowStyle)
 {
     const QString cwd = fs.toNative(fs.curDir());
+    const QString argument = launchArgument(file, cwd);
     if (!Launcher::fixedKey(program).isEmpty()) {
-        launcher.launch(program, file.native, cwd, windowStyle);
+        launcher.launch(program, argument, cwd, windowStyle);
         return;
     }
     if (program.trimmed().isEmpty())
         raise(ErrFileNotFound);
-    launcher.launch(fs.toNative(program), file.native, cwd, windowStyle);
+    launcher.launch(fs.toNative(program), argument, cwd, windowStyle);
 }
 
 QImage Services::loadPicture(const QString& name) const

@@ -364,7 +364,7 @@ void TestCommands::listedNamesEditAndDeleteTheirEntry()
     if (QString::fromUtf8(name).toUtf8() == name) {
         QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
         QCOMPARE(launches.size(), 1);
-        QCOMPARE(launches.first().args, QStringList{ql::FileSystem::decodeName(entry)});
+        QCOMPARE(launches.first().args, QStringList{qltest::launchArg(shown)});
     } else {
         QCOMPARE(launches.size(), 0);
         QCOMPARE(qltest::lastMessage(tp.msgs()),
@@ -637,8 +637,8 @@ void TestCommands::editorTable()
     }
     QCOMPARE(launches.size(), 1);
     QCOMPARE(launches.first().program, tp.fakes.binDir() + u'/' + program);
-    // The program gets the entry's exact native path.
-    QCOMPARE(launches.first().args, name.isEmpty() ? QStringList() : QStringList{tp.native(kData) + u'/' + name});
+    // The program gets the entry by its bare name, in the folder it starts in.
+    QCOMPARE(launches.first().args, name.isEmpty() ? QStringList() : QStringList{qltest::launchArg(name)});
     QCOMPARE(launches.first().workingDir, tp.native(kData));
 }
 
@@ -659,7 +659,7 @@ void TestCommands::editorPassesNameAsOneArgument()
 
     QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
     QTRY_COMPARE_WITH_TIMEOUT(tp.fakes.calls(editor).size(), 1, 10000);
-    QCOMPARE(tp.fakes.calls(editor).first(), QStringList{tp.native(kData) + u'/' + name});
+    QCOMPARE(tp.fakes.calls(editor).first(), QStringList{qltest::launchArg(name)});
     QVERIFY(!QFile::exists(tp.native(QStringLiteral("C:\\data\\x"))));
 }
 

@@ -251,7 +251,7 @@ void TestOpening::dispatch()
             QCOMPARE(v.launches.size(), expected);
             for (const Launch& l : std::as_const(v.launches)) {
                 QCOMPARE(l.program, media ? QStringLiteral("vlc") : QStringLiteral("lowriter"));
-                QCOMPARE(l.args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
+                QCOMPARE(l.args, QStringList{qltest::launchArg(name)});
                 QCOMPARE(l.pointer, 11);
                 QCOMPARE(l.windowState, media ? 1 : 0);
                 QCOMPARE(l.caption, media ? QStringLiteral("Quelmar") : QString());
@@ -561,7 +561,7 @@ void TestOpening::writeDocuments()
     QCOMPARE(v.launches.size(), launches);
     for (const Launch& l : std::as_const(v.launches)) {
         QCOMPARE(l.program, QStringLiteral("lowriter"));
-        QCOMPARE(l.args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
+        QCOMPARE(l.args, QStringList{qltest::launchArg(name)});
     }
     QCOMPARE(v.f().Txtedit.visible(), shown);
     QCOMPARE(v.f().windowState(), 0);
@@ -710,7 +710,7 @@ void TestOpening::selectionWithBlanksIsOneArgument()
     Viewer v({{name, "ID3"}}, {QStringLiteral("vlc")});
     QVERIFY(v.open(name));
     QCOMPARE(v.launches.size(), 1);
-    QCOMPARE(v.launches[0].args, QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
+    QCOMPARE(v.launches[0].args, QStringList{qltest::launchArg(name)});
 }
 
 // A listed name is that entry of its folder whatever it reads like: the text, the picture and
@@ -768,7 +768,7 @@ void TestOpening::listedNamesOpenTheirEntry()
     default:
         if (launchable) {
             QCOMPARE(v.launches.size(), 1);
-            QCOMPARE(v.launches[0].args, QStringList{ql::FileSystem::decodeName(ql::FileSystem::encodeName(folder) + '/' + name)});
+            QCOMPARE(v.launches[0].args, QStringList{qltest::launchArg(shown)});
             QCOMPARE(f.Text1.text(), statusOf(shown, entryBytes.size()));
         } else {
             QVERIFY(v.launches.isEmpty());
@@ -828,7 +828,7 @@ void TestOpening::realPlayerLaunch()
     QTRY_COMPARE_WITH_TIMEOUT(recorded(bin, QStringLiteral("vlc")).size(), 2, 10000);
     const QStringList call = recorded(bin, QStringLiteral("vlc"));
     QCOMPARE(QFileInfo(call[0]).canonicalFilePath(), QFileInfo(v.tp.native(kData)).canonicalFilePath());
-    QCOMPARE(call.mid(1), QStringList{v.tp.native(kData) + QLatin1Char('/') + name});
+    QCOMPARE(call.mid(1), QStringList{qltest::launchArg(name)});
     QVERIFY(v.tp.msgs().boxes.isEmpty());
     QCOMPARE(v.tp.sys().mousePointer(), 0);
 }

@@ -135,6 +135,11 @@ void TestProgram::browse(const QString& folder)
     d.viewer().Form_Activate();
 }
 
+QString launchArg(const QString& name)
+{
+    return name.startsWith(u'-') ? QStringLiteral("./") + name : name;
+}
+
 QString lastMessage(const ql::MessageRecorder& r)
 {
     return r.boxes.isEmpty() ? QString() : r.boxes.last().text;

@@ -72,6 +72,10 @@ private:
     std::unique_ptr<ql::Program> program_;
 };
 
+// What a launched program is handed for an entry of the working folder: its bare name, with
+// "./" before a name that would read as an option.
+QString launchArg(const QString& name);
+
 // The text of the last message box shown ("" when none).
 QString lastMessage(const ql::MessageRecorder& r);
 
