@@ -93,7 +93,7 @@ void writeRaw(const QByteArray& path, const QByteArray& bytes)
 QByteArray seed(const char* relative)
 {
     // The fuzz targets' seed files, beside this source.
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fuzz-seeds/") + QString::fromLatin1(relative));
+    QFile f(QStringLiteral(QUELMAR_TEST_SOURCE "/fuzz-seeds/") + QString::fromLatin1(relative));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing seed %s", relative);
     return f.readAll();
