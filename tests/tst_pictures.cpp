@@ -88,6 +88,19 @@ bool near(QRgb a, QRgb b, int tolerance)
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// The process's peak resident memory (since it was last reset), in KiB.
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kGreen = 0xFF00FF00;
 constexpr QRgb kBlue = 0xFF0000FF;
@@ -108,6 +121,29 @@ QImage halves(int w, int h, QImage::Format format = QImage::Format_RGB32)
 
 // -- file makers --------------------------------------------------------------------------------
 
+// A run-length BMP (8 or 4 bits a pixel, colours red and blue) of the given codes.
+QByteArray rleFile(bool four, int w, int h, const QByteArray& bits)
+{
+    QByteArray info;
+    put32(info, 40);
+    put32(info, quint32(w));
+    put32(info, quint32(h));
+    put16(info, 1);
+    put16(info, four ? 4 : 8);
+    put32(info, four ? 2 : 1);
+    put32(info, quint32(bits.size()));
+    put32(info, 0);
+    put32(info, 0);
+    put32(info, 2);
+    put32(info, 0);
+    const QByteArray palette = QByteArray::fromHex("0000FF00" "FF000000"); // red, blue (B, G, R, 0)
+    QByteArray file("BM");
+    put32(file, quint32(14 + info.size() + palette.size() + bits.size()));
+    put32(file, 0);
+    put32(file, quint32(14 + info.size() + palette.size()));
+    return file + info + palette + bits;
+}
+
 // A BMP of the halves picture drawn as run-length codes (with literal runs, and a move in RLE8).
 QByteArray rleBmp(bool four, int declaredW = 16, int declaredH = 8)
 {
@@ -125,24 +161,13 @@ QByteArray rleBmp(bool four, int declaredW = 16, int declaredH = 8)
         bits += QByteArray::fromHex("0000"); // end of line
     }
     bits += QByteArray::fromHex("0001"); // end of bitmap
-    QByteArray info;
-    put32(info, 40);
-    put32(info, quint32(declaredW));
-    put32(info, quint32(declaredH));
-    put16(info, 1);
-    put16(info, four ? 4 : 8);
-    put32(info, four ? 2 : 1);
-    put32(info, quint32(bits.size()));
-    put32(info, 0);
-    put32(info, 0);
-    put32(info, 2);
-    put32(info, 0);
-    const QByteArray palette = QByteArray::fromHex("0000FF00" "FF000000"); // red, blue (B, G, R, 0)
-    QByteArray file("BM");
-    put32(file, quint32(14 + info.size() + palette.size() + bits.size()));
-    put32(file, 0);
-    put32(file, quint32(14 + info.size() + palette.size()));
-    return file + info + palette + bits;
+    return rleFile(four, declaredW, declaredH, bits);
+}
+
+// A 4 × 2 run-length BMP drawn by the given codes.
+QByteArray rleFile(bool four, const QByteArray& codesHex)
+{
+    return rleFile(four, 4, 2, QByteArray::fromHex(codesHex));
 }
 
 QByteArray topDownBmp()
@@ -161,22 +186,29 @@ QByteArray topDownBmp()
     return out;
 }
 
-// A GIF written with a clear code before every two pixels, so that codes stay 3 bits wide.
-QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int declaredW = -1, int declaredH = -1)
+// The header of a GIF with a four-colour table: red, blue, green, white.
+QByteArray gifHeader(int screenW, int screenH)
 {
-    const int dw = declaredW < 0 ? w : declaredW;
-    const int dh = declaredH < 0 ? h : declaredH;
     QByteArray gif("GIF89a");
-    put16(gif, dw);
-    put16(gif, dh);
+    put16(gif, screenW);
+    put16(gif, screenH);
     gif.append(char(0xF1)).append('\0').append('\0');
     for (QRgb c : {kRed, kBlue, kGreen, kWhite})
         gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    return gif;
+}
+
+// One frame of a GIF (descriptor and data), written with a clear code before every two pixels so
+// that codes stay 3 bits wide; `declaredW` and `declaredH` override the size in its descriptor.
+QByteArray gifFrame(int left, int top, int w, int h, const std::function<int(int, int)>& index, int declaredW = -1,
+                    int declaredH = -1)
+{
+    QByteArray gif;
     gif.append(char(0x2C));
-    put16(gif, 0);
-    put16(gif, 0);
-    put16(gif, dw);
-    put16(gif, dh);
+    put16(gif, left);
+    put16(gif, top);
+    put16(gif, declaredW < 0 ? w : declaredW);
+    put16(gif, declaredH < 0 ? h : declaredH);
     gif.append('\0');
     gif.append(char(2)); // minimum code size
     QByteArray data;
@@ -207,8 +239,14 @@ QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int 
         gif += block;
     }
     gif.append('\0');
-    gif.append(char(0x3B));
     return gif;
+}
+
+QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int declaredW = -1, int declaredH = -1)
+{
+    const int dw = declaredW < 0 ? w : declaredW;
+    const int dh = declaredH < 0 ? h : declaredH;
+    return gifHeader(dw, dh) + gifFrame(0, 0, w, h, index, dw, dh) + char(0x3B);
 }
 
 QByteArray halvesGif() { return makeGif(16, 8, [](int x, int) { return x < 8 ? 0 : 1; }); }
@@ -294,6 +332,82 @@ QByteArray withJpegSize(QByteArray jpeg, int w, int h)
     }
     return {};
 }
+
+// Channel masks of a true-colour BMP.
+struct Masks {
+    quint32 r = 0, g = 0, b = 0, a = 0;
+};
+
+// A 5 × 1 BMP of 16 or 32 bits a pixel whose channels are packed by `m`: white, red, green, blue
+// (all opaque), then every channel at the top bit of its mask alone (its middle value). The
+// masks go after a 40-byte header (compression 3, or 6 with alpha) or inside a larger one.
+QByteArray maskedBmp(int bits, const Masks& m, int headerSize, quint32 compression = 3)
+{
+    const auto top = [](quint32 mask) { return mask ? quint32(1) << (31 - qCountLeadingZeroBits(mask)) : 0u; };
+    const quint32 pixels[5] = {m.r | m.g | m.b | m.a, m.r | m.a, m.g | m.a, m.b | m.a,
+                               top(m.r) | top(m.g) | top(m.b) | top(m.a)};
+    QByteArray rows;
+    for (quint32 v : pixels) {
+        if (bits == 16)
+            put16(rows, int(v));
+        else
+            put32(rows, v);
+    }
+    while (rows.size() % 4)
+        rows.append('\0');
+    QByteArray info;
+    put32(info, quint32(headerSize));
+    put32(info, 5);
+    put32(info, 1);
+    put16(info, 1);
+    put16(info, bits);
+    put32(info, compression);
+    put32(info, quint32(rows.size()));
+    put32(info, 2835);
+    put32(info, 2835);
+    put32(info, 0);
+    put32(info, 0);
+    QByteArray masks;
+    put32(masks, m.r);
+    put32(masks, m.g);
+    put32(masks, m.b);
+    if (headerSize > 40 || compression == 6)
+        put32(masks, m.a);
+    if (headerSize > 40) {
+        info += masks;
+        info += QByteArray(headerSize - info.size(), '\0');
+        masks.clear();
+    } else if (compression == 0) {
+        masks.clear();
+    }
+    QByteArray file("BM");
+    const int offset = 14 + int(info.size() + masks.size());
+    put32(file, quint32(offset + rows.size()));
+    put32(file, 0);
+    put32(file, quint32(offset));
+    return file + info + masks + rows;
+}
+
+// What a channel of `mask` holding `value` (already shifted down) reads as on 0..255.
+int scaled(quint32 mask, quint64 value)
+{
+    if (!mask)
+        return 0;
+    const quint64 full = (quint64(mask) >> qCountTrailingZeroBits(mask));
+    return int((value * 255 + full / 2) / full);
+}
+
+// The five pixels maskedBmp writes, as they must read.
+QList<QRgb> maskedBmpColours(const Masks& m)
+{
+    const auto mid = [](quint32 mask) {
+        return mask ? scaled(mask, quint64(1) << (31 - qCountLeadingZeroBits(mask) - qCountTrailingZeroBits(mask))) : 0;
+    };
+    const int alpha = m.a ? mid(m.a) : 255;
+    return {qRgba(255, 255, 255, 255), qRgba(m.r ? 255 : 0, 0, 0, 255), qRgba(0, m.g ? 255 : 0, 0, 255),
+            qRgba(0, 0, m.b ? 255 : 0, 255), qRgba(mid(m.r), mid(m.g), mid(m.b), alpha)};
+}
+
 
 // A packed bitmap (info header, colours, bottom-up rows) of 24 or 8 bits a pixel.
 QByteArray packedDib(const QImage& source, int bits = 24)
@@ -781,9 +895,11 @@ private Q_SLOTS:
         };
         for (const auto& [name, whole] : wholes) {
             QVERIFY2(decodeError(whole) == 0, name);
+            // A GIF shows its first frame: the trailer after it may be missing.
+            const qsizetype picture = whole.startsWith("GIF") ? whole.size() - 1 : whole.size();
             for (qsizetype cut : {qsizetype(1), qsizetype(5), qsizetype(20), whole.size() / 3, whole.size() / 2,
                                   whole.size() - 7, whole.size() - 2, whole.size() - 1}) {
-                if (cut > 0 && cut < whole.size())
+                if (cut > 0 && cut < picture)
                     QTest::addRow("%s cut at %lld", name, qlonglong(cut)) << whole.left(cut);
             }
         }
@@ -802,6 +918,19 @@ private Q_SLOTS:
         QTest::newRow("BMP 300 colours") << bigTable;
         QByteArray rle = rleBmp(false);
         QTest::newRow("BMP RLE without end mark") << rle.left(rle.size() - 2);
+        // A 4 × 2 picture whose codes go past it, or lie.
+        QTest::newRow("BMP RLE8 run past the row") << rleFile(false, "0500" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 literal past the row") << rleFile(false, "00050000000000" "00" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 rows past the top") << rleFile(false, "0400" "0000" "0401" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 move past the picture") << rleFile(false, "00020900" "0001");
+        QTest::newRow("BMP RLE8 move above the top") << rleFile(false, "00020003" "0001");
+        QTest::newRow("BMP RLE4 run past the row") << rleFile(true, "0601" "0001");
+        QTest::newRow("BMP RLE4 literal past the row") << rleFile(true, "000501010100" "0001");
+        QTest::newRow("BMP masks overlapping") << maskedBmp(16, {0xF800, 0x0FE0, 0x001F, 0}, 40);
+        QTest::newRow("BMP mask with a hole") << maskedBmp(32, {0x00F0F000, 0x00000F00, 0x000000FF, 0}, 40);
+        QTest::newRow("BMP mask wider than the pixel") << maskedBmp(16, {0x001F0000, 0x03E0, 0x001F, 0}, 40);
+        QTest::newRow("BMP alpha overlapping a colour") << maskedBmp(32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x01000000 | 0x00800000}, 124);
+        QTest::newRow("BMP without colour masks") << maskedBmp(32, {0, 0, 0, 0xFF000000}, 124);
 
         QByteArray jpeg = encoded(halves(64, 48), "jpeg", 90);
         QTest::newRow("JPEG without end mark") << jpeg.left(jpeg.size() - 2) + QByteArray(8, '\0');
@@ -901,6 +1030,43 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // A large file is judged by its head: one that is no picture, or announces one over the limit,
+    // fails without being read (the peak memory of the process does not grow by its size).
+    void checksTheHeadBeforeReading_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("not a picture") << QByteArray("\x7f" "ELF\x02\x01\x01", 7);
+        QByteArray bmp = encoded(halves(16, 8), "bmp").left(54);
+        const qint32 side = 60000;
+        memcpy(bmp.data() + 18, &side, 4);
+        memcpy(bmp.data() + 22, &side, 4);
+        QTest::newRow("BMP of 60000 x 60000") << bmp;
+        QTest::newRow("GIF of 60000 x 60000") << makeGif(4, 2, [](int, int) { return 0; }, 60000, 60000).left(30);
+        const QByteArray jpeg = encoded(halves(64, 48), "jpeg", 90);
+        const QByteArray bigJpeg = withJpegSize(jpeg, 60000, 60000);
+        QTest::newRow("JPEG of 60000 x 60000") << bigJpeg.left(bigJpeg.indexOf(QByteArray::fromHex("FFDA")));
+    }
+    void checksTheHeadBeforeReading()
+    {
+        QFETCH(QByteArray, head);
+        const QString file = path(QStringLiteral("large.bmp"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(head), head.size());
+            QVERIFY(f.resize(400LL * 1024 * 1024)); // the rest is a hole: no disk used
+        }
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the peak memory of the process cannot be reset here");
+        clear.close();
+        const qint64 before = peakMemoryKb();
+        QCOMPARE(errorOf([&] { Pictures::load(file); }), int(ErrInvalidPicture));
+        const qint64 grown = peakMemoryKb() - before;
+        QFile::remove(file);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+    }
+
     void loadsA48MegapixelPhoto()
     {
         QImage photo(8000, 6000, QImage::Format_RGB32);
@@ -952,6 +1118,94 @@ private Q_SLOTS:
         const QImage image = Pictures::decode(bytes);
         QCOMPARE(image.size(), QSize(48, 48));
         QCOMPARE(image.pixel(24, 24), kGreen);
+    }
+
+    // Files as cameras, phones and other programs write them: each shows its whole picture.
+    void decodesFilesFromElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tolerance");
+        const QByteArray jpeg = encoded(halves(16, 8), "jpeg", 95);
+        QTest::newRow("JPEG with a video after its end mark")
+            << jpeg + QByteArray::fromHex("0000001866747970") + QByteArray("mp42isom") + QByteArray(4000, 'v') << QSize(16, 8) << 40;
+        QTest::newRow("JPEG with maker data holding marks after its end")
+            << jpeg + QByteArray::fromHex("FFD8FFE100044D4DFFD9") + QByteArray(31, '\x55') << QSize(16, 8) << 40;
+        const auto halvesIndex = [](int x, int) { return x < 8 ? 0 : 1; };
+        const auto green = [](int, int) { return 2; };
+        QTest::newRow("GIF whose second frame is cut")
+            << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) + gifFrame(0, 0, 16, 8, green).left(20) << QSize(16, 8) << 0;
+        QTest::newRow("GIF without its trailer") << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) << QSize(16, 8) << 0;
+        QTest::newRow("GIF with a later frame far off its screen")
+            << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) + gifFrame(60000, 60000, 16, 8, green) + char(0x3B)
+            << QSize(16, 8) << 0;
+        QByteArray ico = makeIco({halves(16, 16)});
+        ico[6 + 1] = 32; // the directory says 16 × 32
+        QTest::newRow("ICO whose directory disagrees with its bitmap") << ico << QSize(16, 16) << 0;
+    }
+    void decodesFilesFromElsewhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(int, tolerance);
+        QuietDecoders quiet;
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(bytes); }), 0);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(check(image, {{{1, 1}, kRed}, {{6, 6}, kRed}, {{9, 1}, kBlue}, {{14, 6}, kBlue}}, tolerance), -1);
+    }
+
+    // An 11 × 11 GIF whose only frame lies far off its screen: what is drawn is the screen.
+    void gifFrameOffItsScreenIsJudgedOnTheScreen()
+    {
+        QuietDecoders quiet;
+        const QByteArray gif = gifHeader(11, 11) + gifFrame(60000, 60000, 11, 11, [](int, int) { return 2; }) + char(0x3B);
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(gif); }), 0);
+        QCOMPARE(image.size(), QSize(11, 11));
+    }
+
+    // Every valid set of channel masks: each channel scaled to 0..255, so its top value is 255.
+    void bmpChannelMasks_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<quint32>("r");
+        QTest::addColumn<quint32>("g");
+        QTest::addColumn<quint32>("b");
+        QTest::addColumn<quint32>("a");
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("compression");
+        QTest::newRow("32 bits 11-11-10") << 32 << 0xFFE00000u << 0x001FFC00u << 0x000003FFu << 0u << 40 << 3;
+        QTest::newRow("32 bits 10-10-10-2 with alpha") << 32 << 0x3FF00000u << 0x000FFC00u << 0x000003FFu << 0xC0000000u << 124 << 3;
+        QTest::newRow("16 bits 3-10-3") << 16 << 0xE000u << 0x1FF8u << 0x0007u << 0u << 40 << 3;
+        QTest::newRow("32 bits 7-18-7") << 32 << 0xFE000000u << 0x01FFFF80u << 0x0000007Fu << 0u << 40 << 3;
+        QTest::newRow("16 bits 1-9-2-4 with alpha") << 16 << 0x8000u << 0x7FC0u << 0x0030u << 0x000Fu << 124 << 3;
+        QTest::newRow("16 bits 5-5-5-1") << 16 << 0x7C00u << 0x03E0u << 0x001Fu << 0x8000u << 124 << 3;
+        QTest::newRow("32 bits 6-17-5-4") << 32 << 0xFC000000u << 0x03FFFE00u << 0x000001F0u << 0x0000000Fu << 56 << 3;
+        QTest::newRow("32 bits 8-12-8-4") << 32 << 0xFF000000u << 0x00FFF000u << 0x00000FF0u << 0x0000000Fu << 108 << 3;
+        QTest::newRow("16 bits 5-6-5") << 16 << 0xF800u << 0x07E0u << 0x001Fu << 0u << 40 << 3;
+        QTest::newRow("16 bits plain 5-5-5") << 16 << 0x7C00u << 0x03E0u << 0x001Fu << 0u << 40 << 0;
+        QTest::newRow("blue high, red low, alpha in a 40-byte header")
+            << 32 << 0x000003FFu << 0x000FFC00u << 0x3FF00000u << 0xC0000000u << 40 << 6;
+        QTest::newRow("32 bits 8-8-8 with a V3 header") << 32 << 0x00FF0000u << 0x0000FF00u << 0x000000FFu << 0u << 52 << 3;
+    }
+    void bmpChannelMasks()
+    {
+        QFETCH(int, bits);
+        QFETCH(quint32, r);
+        QFETCH(quint32, g);
+        QFETCH(quint32, b);
+        QFETCH(quint32, a);
+        QFETCH(int, header);
+        QFETCH(int, compression);
+        const Masks masks{r, g, b, a};
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(maskedBmp(bits, masks, header, quint32(compression))); }), 0);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(5, 1));
+        const QList<QRgb> wanted = maskedBmpColours(masks);
+        for (int x = 0; x < 5; ++x)
+            QCOMPARE(QString::number(image.pixel(x, 0), 16), QString::number(wanted[x], 16));
     }
 
     // Random damage: each file loads or fails with 481, and none takes long.
