@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <array>
 #include <mutex>
@@ -384,6 +385,69 @@ QString detail::decodeWindows1252(QByteArrayView bytes)
         const uchar b = uchar(bytes[i]);
         d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(k80[b - 0x80]) : QChar(b);
     }
+    return out;
+}
+
+namespace {
+
+// The code page of a font's character set; null for one byte a character as given.
+const char* codePage(int charset)
+{
+    switch (charset) {
+    case 0: case 1: return "windows-1252"; // ANSI, and the default set
+    case 77: return "macintosh";
+    case 128: return "Shift_JIS";
+    case 129: return "windows-949";     // Hangul
+    case 134: return "GBK";             // GB 2312 and its extension
+    case 136: return "Big5";
+    case 161: return "windows-1253";    // Greek
+    case 162: return "windows-1254";    // Turkish
+    case 163: return "windows-1258";    // Vietnamese
+    case 177: return "windows-1255";    // Hebrew
+    case 178: return "windows-1256";    // Arabic
+    case 186: return "windows-1257";    // Baltic
+    case 204: return "windows-1251";    // Cyrillic
+    case 222: return "windows-874";     // Thai
+    case 238: return "windows-1250";    // Central European
+    case 255: return "IBM437";          // OEM
+    case 2: return nullptr;             // symbol: the font's own table
+    default: return "windows-1252";
+    }
+}
+
+} // namespace
+
+std::vector<detail::TextPiece> detail::decodeCharset(QByteArrayView bytes, int charset)
+{
+    std::vector<TextPiece> out;
+    out.reserve(size_t(bytes.size()));
+    const auto oneEach = [&](const QString& text) {
+        for (QChar c : text)
+            out.push_back({QString(c), 1});
+    };
+    const char* page = codePage(charset);
+    if (!page) {
+        oneEach(QString::fromLatin1(bytes));
+        return out;
+    }
+    QStringDecoder decoder(page);
+    if (!decoder.isValid() || qstrcmp(page, "windows-1252") == 0) {
+        oneEach(decodeWindows1252(bytes));
+        return out;
+    }
+    // Byte by byte, so that each letter knows how many bytes it took (a double-byte letter moves
+    // by the advances of both).
+    int pending = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        ++pending;
+        const QString piece = decoder.decode(bytes.sliced(i, 1));
+        if (!piece.isEmpty()) {
+            out.push_back({piece, pending});
+            pending = 0;
+        }
+    }
+    if (pending > 0) // a lead byte with nothing after it
+        out.push_back({QString(QChar::ReplacementCharacter), pending});
     return out;
 }
 

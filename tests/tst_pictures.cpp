@@ -451,6 +451,38 @@ QByteArray packedDib(const QImage& source, int bits = 24)
     return dib;
 }
 
+// A device bitmap as the old bitmap records carry it: 24 bits a pixel, or one bit when `mono`
+// (set bits where the picture is blue).
+QByteArray deviceBitmap(const QImage& source, bool mono = false)
+{
+    const QImage img = source.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    const int bits = mono ? 1 : 24;
+    const int stride = ((w * bits + 15) / 16) * 2;
+    QByteArray b;
+    put16(b, 0);
+    put16(b, w);
+    put16(b, h);
+    put16(b, stride);
+    b.append(char(1)).append(char(bits));
+    for (int y = 0; y < h; ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (mono) {
+                if (c == kBlue)
+                    row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            } else {
+                row[x * 3] = char(qBlue(c));
+                row[x * 3 + 1] = char(qGreen(c));
+                row[x * 3 + 2] = char(qRed(c));
+            }
+        }
+        b += row;
+    }
+    return b;
+}
+
 // A run-length bitmap of any declared size whose runs end at once (the rest is colour 0).
 QByteArray rleDib(int w, int h)
 {
@@ -529,7 +561,7 @@ public:
         put16(p, hatch);
         return add(0x02FC, p);
     }
-    Wmf& font(int height, const QByteArray& face = "DejaVu Sans", int weight = 400)
+    Wmf& font(int height, const QByteArray& face = "DejaVu Sans", int weight = 400, int charset = 0)
     {
         QByteArray p;
         put16(p, height);
@@ -538,6 +570,7 @@ public:
         put16(p, 0);
         put16(p, weight);
         p += QByteArray(8, '\0');
+        p[13] = char(charset);
         p += face;
         p.append('\0');
         return add(0x02FB, p);
@@ -625,6 +658,31 @@ public:
         for (int v : {sh, sw, sy, sx, h, w, y, x})
             put16(p, v);
         return add(0x0B41, p + dib);
+    }
+    Wmf& setDiBitsToDevice(const QByteArray& dib, int x, int y, int w, int h, int sx, int sy, int scans)
+    {
+        QByteArray p;
+        for (int v : {0, scans, 0, sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0D33, p + dib);
+    }
+    // The old bitmap records carry a device bitmap: rows top-down, no colour table.
+    Wmf& bitBlt(const QByteArray& bitmap, int x, int y, int w, int h, int sx, int sy, quint32 rop = 0x00CC0020)
+    {
+        QByteArray p;
+        put32(p, rop);
+        for (int v : {sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0922, p + bitmap);
+    }
+    Wmf& stretchBlt(const QByteArray& bitmap, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                    quint32 rop = 0x00CC0020)
+    {
+        QByteArray p;
+        put32(p, rop);
+        for (int v : {sh, sw, sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0B23, p + bitmap);
     }
     Wmf& patBlt(int x, int y, int w, int h, quint32 rop)
     {
@@ -1370,6 +1428,46 @@ private Q_SLOTS:
             << frame200(fill(kYellow).rect(0, 0, 200, 200).stretchDib(packedDib(halves(4, 2)), 0, 0, 200, 200, 0, 0, 4, 2,
                                                                      0x008800C6))
             << QList<Probe>{{{50, 50}, kRed}, {{150, 50}, kBlack}};
+        // The clip is part of what a save keeps, whatever the background mode.
+        QTest::newRow("clip kept across a save and restore in transparent mode")
+            << frame200(fill(kGreen).excludeClip(50, 50, 150, 150).saveDC().bkMode(1).restoreDC().rect(0, 0, 200, 200))
+            << QList<Probe>{{{20, 20}, kGreen}, {{100, 100}, kWhite}};
+        QTest::newRow("clip set again after a restore, then transparent mode")
+            << frame200(fill(kGreen).saveDC().excludeClip(0, 0, 20, 20).restoreDC().excludeClip(50, 50, 150, 150).bkMode(1)
+                            .rect(0, 0, 200, 200))
+            << QList<Probe>{{{30, 30}, kGreen}, {{10, 10}, kGreen}, {{100, 100}, kWhite}};
+        QTest::newRow("clip dropped by the restore in transparent mode")
+            << frame200(fill(kGreen).bkMode(1).saveDC().excludeClip(50, 50, 150, 150).restoreDC().rect(0, 0, 200, 200))
+            << QList<Probe>{{{20, 20}, kGreen}, {{100, 100}, kGreen}};
+        QTest::newRow("viewport origin moved") << frame200(fill(kRed).add(0x0211, {50, 100}).rect(0, 0, 50, 50))
+                                               << QList<Probe>{{{120, 70}, kRed}, {{20, 20}, kWhite}};
+        QTest::newRow("viewport origin set") << frame200(fill(kRed).add(0x020D, {100, 100}).rect(0, 0, 50, 50))
+                                             << QList<Probe>{{{120, 120}, kRed}, {{20, 20}, kWhite}};
+        QTest::newRow("viewport extent halves the drawing")
+            << frame200(fill(kRed).mapMode(8).add(0x020E, {100, 100}).rect(0, 0, 200, 200))
+            << QList<Probe>{{{90, 90}, kRed}, {{150, 150}, kWhite}, {{150, 50}, kWhite}};
+        QTest::newRow("viewport extent scaled by a half")
+            << frame200(fill(kRed).mapMode(8).add(0x0412, {2, 1, 2, 1}).rect(0, 0, 200, 200))
+            << QList<Probe>{{{90, 90}, kRed}, {{150, 150}, kWhite}};
+        // Raster operations of pens and brushes: a green brush over a blue page, on its left half.
+        const auto mixed = [&](int rop) {
+            return frame200(fill(kBlue).rect(0, 0, 200, 200).add(0x0104, {rop}).brush(0, kGreen).select(2).rect(0, 0, 100, 200));
+        };
+        constexpr QRgb kCyan = 0xFF00FFFF, kMagenta = 0xFFFF00FF;
+        const QList<std::pair<int, QRgb>> mixes = {{1, kBlack}, {4, kMagenta}, {6, kYellow}, {7, kCyan}, {9, kBlack},
+                                                   {11, kBlue}, {13, kGreen}, {15, kCyan}, {16, kWhite}};
+        for (const auto& [rop, colour] : mixes)
+            QTest::addRow("mix %d", rop) << mixed(rop) << QList<Probe>{{{50, 100}, colour}, {{150, 100}, kBlue}};
+        QTest::newRow("bitmap set on the device")
+            << frame200(Wmf().windowOrg(0, 0).windowExt(20, 20).setDiBitsToDevice(packedDib(halves(4, 2)), 0, 0, 4, 2, 0, 0, 2))
+            << QList<Probe>{{{10, 10}, kRed}, {{30, 10}, kBlue}, {{100, 100}, kWhite}};
+        QTest::newRow("old bitmap copy")
+            << frame200(Wmf().windowOrg(0, 0).windowExt(20, 20).bitBlt(deviceBitmap(halves(4, 2)), 0, 0, 4, 2, 0, 0))
+            << QList<Probe>{{{10, 10}, kRed}, {{30, 10}, kBlue}, {{100, 100}, kWhite}};
+        QTest::newRow("old one-bit bitmap stretched: text colour for 0, background for 1")
+            << frame200(canvas200().textColour(kGreen).bkColour(kYellow)
+                            .stretchBlt(deviceBitmap(halves(8, 2), true), 0, 0, 200, 200, 0, 0, 8, 2))
+            << QList<Probe>{{{50, 100}, kGreen}, {{150, 100}, kYellow}};
         QTest::newRow("opaque text box")
             << frame200(canvas200().bkColour(kBlue).extTextOut(0, 0, 2, QRect(20, 20, 100, 50), ""))
             << QList<Probe>{{{60, 40}, kBlue}, {{150, 40}, kWhite}};
@@ -1455,6 +1553,90 @@ private Q_SLOTS:
                                                           .textOut(10, 10, "HH")));
         QVERIFY(count(transparent, QRect(10, 10, 60, 40), dark) > 100);
         QCOMPARE(count(transparent, QRect(0, 0, 200, 200), [](QRgb c) { return c == kWhite; }), 0);
+    }
+
+    // Text is read in the character set of the font it is drawn with.
+    void metafileTextCharacterSets_data()
+    {
+        QTest::addColumn<int>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Western") << 0 << QByteArray("\xe9t\xe9 \x80") << QStringLiteral("été €");
+        QTest::newRow("Cyrillic") << 204 << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << QStringLiteral("Привет");
+        QTest::newRow("Central European") << 238 << QByteArray("\xb9\x9c\xe6") << QStringLiteral("ąść");
+        QTest::newRow("Greek") << 161 << QByteArray("\xe1\xe2\xe3") << QStringLiteral("αβγ");
+        QTest::newRow("Turkish") << 162 << QByteArray("\xfe\xf0\xfd") << QStringLiteral("şğı");
+        QTest::newRow("Baltic") << 186 << QByteArray("\xe0\xe8") << QStringLiteral("ąč");
+        QTest::newRow("Hebrew") << 177 << QByteArray("\xf9\xec\xe5\xed") << QStringLiteral("שלום");
+        QTest::newRow("Arabic") << 178 << QByteArray("\xc7\xe1") << QStringLiteral("ال");
+        QTest::newRow("Japanese") << 128 << QByteArray("\x93\xfa\x96\x7b") << QStringLiteral("日本");
+        QTest::newRow("Simplified Chinese") << 134 << QByteArray("\xd6\xd0\xce\xc4") << QStringLiteral("中文");
+        QTest::newRow("Traditional Chinese") << 136 << QByteArray("\xa4\xa4\xa4\xe5") << QStringLiteral("中文");
+        QTest::newRow("Korean") << 129 << QByteArray("\xc7\xd1\xb1\xdb") << QStringLiteral("한글");
+        QTest::newRow("unknown set read as Western") << 99 << QByteArray("abc") << QStringLiteral("abc");
+    }
+    void metafileTextCharacterSets()
+    {
+        QFETCH(int, charset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QString joined;
+        for (const detail::TextPiece& piece : detail::decodeCharset(bytes, charset))
+            joined += piece.text;
+        QCOMPARE(joined, text);
+        // Drawn, the text shows those letters: the same ink as the letters drawn directly.
+        const QImage drawn = renderWmf(frame200(canvas200().font(-40, "DejaVu Sans", 400, charset).select(0).bkMode(1)
+                                                    .textOut(10, 50, bytes)));
+        QImage direct(200, 200, QImage::Format_RGB32);
+        direct.fill(kWhite);
+        {
+            QPainter painter(&direct);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(40);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(10, 50 + QFontMetricsF(font).ascent()), text);
+        }
+        const auto inked = [](const QImage& image) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect a = inked(drawn), b = inked(direct);
+        QVERIFY2(std::abs(a.left() - b.left()) <= 3 && std::abs(a.right() - b.right()) <= 3,
+                 qPrintable(QStringLiteral("drawn %1..%2, wanted %3..%4").arg(a.left()).arg(a.right()).arg(b.left()).arg(b.right())));
+    }
+
+    // A double-byte letter moves by the advances of both its bytes; extra spacing and
+    // justification widen the text.
+    void metafileTextSpacing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRect>("inked");
+        QTest::addColumn<QRect>("blank");
+        const auto text = [](Wmf w) { return frame200(w); };
+        QTest::newRow("Japanese letters at their byte advances")
+            << text(canvas200().font(-30, "DejaVu Sans", 400, 128).select(0).bkMode(1)
+                        .extTextOut(10, 50, 0, QRect(), "\x93\xfa\x96\x7b", {100, 20, 30, 30}))
+            << QRect(130, 50, 40, 40) << QRect(50, 0, 70, 200);
+        QTest::newRow("extra space after each letter")
+            << text(canvas200().font(-30).select(0).bkMode(1).add(0x0108, {80}).textOut(10, 50, "II"))
+            << QRect(95, 50, 30, 40) << QRect(30, 0, 55, 200);
+        QTest::newRow("justified: the space widened")
+            << text(canvas200().font(-30).select(0).bkMode(1).add(0x020A, {1, 100}).textOut(10, 50, "I I"))
+            << QRect(125, 50, 35, 40) << QRect(30, 0, 85, 200);
+    }
+    void metafileTextSpacing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRect, inked);
+        QFETCH(QRect, blank);
+        const QImage image = renderWmf(bytes);
+        QVERIFY(count(image, inked, dark) > 20);
+        QCOMPARE(count(image, blank, dark), 0);
     }
 
     void windows1252Decoding_data()
