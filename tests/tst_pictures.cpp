@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
 #include "platform/pictures.h"
+#include "support/peak_memory.h"
 #include "support/unprivileged.h"
 
 #include <QApplication>
@@ -86,19 +87,6 @@ bool near(QRgb a, QRgb b, int tolerance)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The process's peak resident memory (since it was last reset), in KiB.
-qint64 peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 constexpr QRgb kRed = 0xFFFF0000;
@@ -1114,13 +1102,11 @@ private Q_SLOTS:
             QCOMPARE(f.write(head), head.size());
             QVERIFY(f.resize(400LL * 1024 * 1024)); // the rest is a hole: no disk used
         }
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        if (!qltest::resetPeakMemory())
             QSKIP("the peak memory of the process cannot be reset here");
-        clear.close();
-        const qint64 before = peakMemoryKb();
+        const qint64 before = qltest::peakMemoryKb();
         QCOMPARE(errorOf([&] { Pictures::load(file); }), int(ErrInvalidPicture));
-        const qint64 grown = peakMemoryKb() - before;
+        const qint64 grown = qltest::peakMemoryKb() - before;
         QFile::remove(file);
         QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
     }

@@ -91,6 +91,8 @@ public:
     static qint64 textViewLimit;
 
     // ---- full-screen view
+    // What an arrow of the full-screen bars moves the picture by: 20 pixels, in twips.
+    static constexpr int kFullScreenLineStep = 300;
     void Commande4_Click();
     void pleinecran();
     void picfondtest();
