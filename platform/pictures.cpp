@@ -724,8 +724,13 @@ qint64 declaredPixels(const QByteArray& head, Kind kind)
 
 } // namespace
 
-QImage Pictures::load(const QString& nativePath)
+namespace {
+
+// Opens a picture file for reading, after the checks every load makes: 53 missing, 75 not a
+// plain file or unreadable, 481 larger than any picture we show.
+void openPictureFile(QFile& file)
 {
+    const QString& nativePath = file.fileName();
     if (nativePath.isEmpty())
         raise(ErrFileNotFound, nativePath);
     const QFileInfo info(nativePath);
@@ -735,9 +740,61 @@ QImage Pictures::load(const QString& nativePath)
         raise(ErrPathFileAccess, nativePath); // a folder, a pipe, a device
     if (info.size() > kMaxFileBytes)
         raise(ErrInvalidPicture, nativePath);
-    QFile file(nativePath);
     if (!file.open(QIODevice::ReadOnly))
         raise(QFileInfo::exists(nativePath) ? ErrPathFileAccess : ErrFileNotFound, nativePath);
+}
+
+// Qt's readers whose files carry no mark of their own: they would take other files for theirs.
+bool recognisedByContent(const QByteArray& format)
+{
+    return !format.isEmpty() && format != "tga" && format != "wbmp" && format != "xbm";
+}
+
+// A picture of any kind a reader recognises by content, its size checked before it is decoded.
+QImage readAnyKind(QIODevice& device)
+{
+    Pictures::configureImageLimits();
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!recognisedByContent(reader.format()))
+        invalid("not a picture");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > Pictures::kMaxPixels)
+        invalid("picture larger than the limit");
+    const QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > Pictures::kMaxPixels)
+        invalid("damaged picture");
+    return image;
+}
+
+} // namespace
+
+QImage Pictures::loadAnyKind(const QString& nativePath)
+{
+    QFile file(nativePath);
+    openPictureFile(file);
+    if (kindOf(file.peek(kHeadBytes)) != Kind::Unknown) {
+        file.close();
+        return load(nativePath); // one of ours: our own checks and decoders
+    }
+    return readAnyKind(file);
+}
+
+QImage Pictures::decodeAnyKind(const QByteArray& bytes)
+{
+    if (kindOf(bytes) != Kind::Unknown)
+        return decode(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readAnyKind(buffer);
+}
+
+QImage Pictures::load(const QString& nativePath)
+{
+    QFile file(nativePath);
+    openPictureFile(file);
     // The head first: a file that is no picture of ours, or announces one over the limit, is
     // refused before the rest of it is read.
     QByteArray bytes = file.read(kHeadBytes);

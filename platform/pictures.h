@@ -20,6 +20,11 @@ public:
     // Loads a native file. 53 missing, 75 unreadable, 481 not a picture of the five kinds
     // (content decides, not the extension), truncated, or larger than kMaxPixels.
     static QImage load(const QString& nativePath);
+    // Same, and beyond the five kinds any picture one of Qt's installed readers recognises by
+    // its content (PNG, WebP, TIFF, ...), read straight from the file with the same size limit;
+    // readers that cannot tell their files from others by content are left out.
+    static QImage loadAnyKind(const QString& nativePath);
+    static QImage decodeAnyKind(const QByteArray& bytes);
     // Same from bytes already read (the fuzz targets use it).
     static QImage decode(const QByteArray& bytes);
 

@@ -56,7 +56,7 @@ void Services::shell(const QString& program, const QString& fileName, int window
     launcher.launch(fs.toNative(program), file, cwd, windowStyle);
 }
 
-QImage Services::loadPicture(const QString& name) const
+QImage Services::loadPicture(const QString& name, bool anyKind) const
 {
     if (name.isEmpty())
         return QImage();
@@ -65,7 +65,7 @@ QImage Services::loadPicture(const QString& name) const
     // bytes are read through the file service instead.
     const bool plainName = FileSystem::encodeName(native) == native.toUtf8();
     if (plainName)
-        return Pictures::load(native);
+        return anyKind ? Pictures::loadAnyKind(native) : Pictures::load(native);
     QByteArray bytes;
     try {
         bytes = fs.readAll(name, 512LL * 1024 * 1024);
@@ -74,7 +74,7 @@ QImage Services::loadPicture(const QString& name) const
             raise(ErrInvalidPicture);
         throw;
     }
-    return Pictures::decode(bytes);
+    return anyKind ? Pictures::decodeAnyKind(bytes) : Pictures::decode(bytes);
 }
 
 void Services::savePicture(const QImage& picture, const QString& name) const

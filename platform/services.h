@@ -29,8 +29,9 @@ public:
     // Starts a program with the file as its one argument, in the current folder of the current
     // drive. A fixed program path goes through the table; any other names a file in program form.
     void shell(const QString& program, const QString& file, int windowStyle = 1);
-    // Picture of a file in program form; an empty name gives an empty picture.
-    QImage loadPicture(const QString& name) const;
+    // Picture of a file in program form; an empty name gives an empty picture. `anyKind` takes
+    // any picture Qt's readers recognise by content, beyond the five kinds.
+    QImage loadPicture(const QString& name, bool anyKind = false) const;
     void savePicture(const QImage& picture, const QString& name) const;
 
     // Screen size in twips and the screen-wide pointer (0 default, 11 hourglass), set, not stacked.

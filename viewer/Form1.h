@@ -137,11 +137,17 @@ public:
     QString currentSelection() const;
     bool resultsActive() const { return image2.visible(); }
 
+    // The picture of a file: the five kinds, and for a name whose key no rule of the open
+    // operation's table knows, any picture Qt's readers recognise by its content.
+    QImage loadPictureOf(const QString& name) const;
+    static bool keyHasRule(const QString& key);
+
 private:
     void build();
     // Steps of the open operation.
     void showAsText();
-    void showPicture();
+    // `loaded`: the picture when the open operation has read it already.
+    void showPicture(const QImage* loaded = nullptr);
     void writeStep();
     void launchByPreference();
     void launchQuickTime();

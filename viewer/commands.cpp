@@ -72,7 +72,7 @@ void Form1::Command10_Click()
     try {
         nomfichier = currentSelection();
         Pictures::clearClipboard();
-        Pictures::setClipboardImage(sys.loadPicture(nomfichier));
+        Pictures::setClipboardImage(loadPictureOf(nomfichier));
     } catch (const PlatformError&) {
         sys.msgBox(QStringLiteral(" Copie impossible "), 0);
     }
