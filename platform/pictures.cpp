@@ -16,6 +16,8 @@
 #include <array>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace ql {
 
 using detail::le16;
@@ -770,51 +772,63 @@ QImage readAnyKind(QIODevice& device)
 
 } // namespace
 
-QImage Pictures::loadAnyKind(const QString& nativePath)
+namespace {
+
+// Reads an open picture file. The head first: a file that is no picture (of ours, or with
+// `anyKind` of Qt's readers), or announces one over the limit, is refused before the rest of it
+// is read.
+QImage readOpenFile(QFile& file, bool anyKind)
 {
-    QFile file(nativePath);
-    openPictureFile(file);
-    if (kindOf(file.peek(kHeadBytes)) != Kind::Unknown) {
-        file.close();
-        return load(nativePath); // one of ours: our own checks and decoders
+    const QString what = file.fileName();
+    QByteArray bytes = file.read(kHeadBytes);
+    if (file.error() != QFileDevice::NoError)
+        raise(ErrPathFileAccess, what);
+    const Kind kind = kindOf(bytes);
+    if (kind == Kind::Unknown && anyKind) {
+        if (!file.seek(0))
+            raise(ErrPathFileAccess, what);
+        return readAnyKind(file);
     }
-    return readAnyKind(file);
+    if (kind == Kind::Unknown || declaredPixels(bytes, kind) > Pictures::kMaxPixels)
+        raise(ErrInvalidPicture, what);
+    const qsizetype had = bytes.size();
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes)
+        raise(ErrInvalidPicture, what);
+    if (size > had) {
+        bytes.resize(qsizetype(size));
+        const qint64 got = file.read(bytes.data() + had, size - had);
+        if (got < 0)
+            raise(ErrPathFileAccess, what);
+        bytes.truncate(had + qsizetype(got)); // a file cut meanwhile: the decoder refuses what is left
+    }
+    return Pictures::decode(bytes);
 }
 
-QImage Pictures::decodeAnyKind(const QByteArray& bytes)
-{
-    if (kindOf(bytes) != Kind::Unknown)
-        return decode(bytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return readAnyKind(buffer);
-}
+} // namespace
 
 QImage Pictures::load(const QString& nativePath)
 {
     QFile file(nativePath);
     openPictureFile(file);
-    // The head first: a file that is no picture of ours, or announces one over the limit, is
-    // refused before the rest of it is read.
-    QByteArray bytes = file.read(kHeadBytes);
-    if (file.error() != QFileDevice::NoError)
-        raise(ErrPathFileAccess, nativePath);
-    const Kind kind = kindOf(bytes);
-    if (kind == Kind::Unknown || declaredPixels(bytes, kind) > kMaxPixels)
-        raise(ErrInvalidPicture, nativePath);
-    const qsizetype had = bytes.size();
-    const qint64 size = file.size();
-    if (size > had) {
-        bytes.resize(qsizetype(size));
-        const qint64 got = file.read(bytes.data() + had, size - had);
-        if (got < 0)
-            raise(ErrPathFileAccess, nativePath);
-        bytes.truncate(had + qsizetype(got)); // a file cut meanwhile: the decoder refuses what is left
+    return readOpenFile(file, false);
+}
+
+QImage Pictures::loadAnyKind(const QString& nativePath)
+{
+    QFile file(nativePath);
+    openPictureFile(file);
+    return readOpenFile(file, true);
+}
+
+QImage Pictures::loadOpenFile(int fd, bool anyKind)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        raise(ErrPathFileAccess);
     }
-    if (bytes.size() > kMaxFileBytes)
-        raise(ErrInvalidPicture, nativePath);
-    return decode(bytes);
+    return readOpenFile(file, anyKind);
 }
 
 QImage Pictures::decode(const QByteArray& bytes)

@@ -24,7 +24,9 @@ public:
     // its content (PNG, WebP, TIFF, ...), read straight from the file with the same size limit;
     // readers that cannot tell their files from others by content are left out.
     static QImage loadAnyKind(const QString& nativePath);
-    static QImage decodeAnyKind(const QByteArray& bytes);
+    // Same from a plain file already opened for reading (a name Qt cannot open), whose
+    // descriptor the call takes over and closes.
+    static QImage loadOpenFile(int fd, bool anyKind);
     // Same from bytes already read (the fuzz targets use it).
     static QImage decode(const QByteArray& bytes);
 

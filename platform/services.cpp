@@ -8,6 +8,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ql {
 
 Services::Services(FileSystem f, std::unique_ptr<MessageBoxes> msg, Registry reg)
@@ -61,20 +66,21 @@ QImage Services::loadPicture(const QString& name, bool anyKind) const
     if (name.isEmpty())
         return QImage();
     const QString native = fs.toNative(name);
-    // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: its
-    // bytes are read through the file service instead.
-    const bool plainName = FileSystem::encodeName(native) == native.toUtf8();
-    if (plainName)
+    const QByteArray bytes = FileSystem::encodeName(native);
+    if (bytes == native.toUtf8())
         return anyKind ? Pictures::loadAnyKind(native) : Pictures::load(native);
-    QByteArray bytes;
-    try {
-        bytes = fs.readAll(name, 512LL * 1024 * 1024);
-    } catch (const PlatformError& e) {
-        if (e.number() == ErrOutOfMemory)
-            raise(ErrInvalidPicture);
-        throw;
+    // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: it is
+    // opened by its bytes (without blocking on a pipe), and only a plain file is read.
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        raise(errno == ENOENT || errno == ENOTDIR ? ErrFileNotFound : ErrPathFileAccess, name);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(ErrPathFileAccess, name);
     }
-    return anyKind ? Pictures::decodeAnyKind(bytes) : Pictures::decode(bytes);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Pictures::loadOpenFile(fd, anyKind);
 }
 
 void Services::savePicture(const QImage& picture, const QString& name) const

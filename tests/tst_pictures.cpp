@@ -3,7 +3,9 @@
 // transparency and never damages an existing file, and the clipboard is the system's.
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
+#include "platform/msgbox.h"
 #include "platform/pictures.h"
+#include "platform/services.h"
 #include "support/peak_memory.h"
 #include "support/unprivileged.h"
 
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1109,6 +1112,56 @@ private Q_SLOTS:
         const qint64 grown = qltest::peakMemoryKb() - before;
         QFile::remove(file);
         QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+    }
+
+    // A name whose bytes are not UTF-8 is opened by its bytes; its picture is judged by the head
+    // all the same, and read by content where the caller asks for any kind.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("anyKind");
+        QTest::addColumn<QSize>("picture"); // empty: refused with 481
+        const QByteArray bmp = encoded(halves(16, 8), "bmp");
+        const QByteArray png = encoded(halves(16, 8), "png");
+        QTest::newRow("BMP") << bmp << qint64(bmp.size()) << false << QSize(16, 8);
+        QTest::newRow("PNG, any kind asked") << png << qint64(png.size()) << true << QSize(16, 8);
+        QTest::newRow("PNG, the five kinds asked") << png << qint64(png.size()) << false << QSize();
+        QTest::newRow("400 MB that are no picture") << QByteArray("\x7f" "ELF", 4) << 400LL * 1024 * 1024 << false << QSize();
+        QTest::newRow("400 MB that are no picture, any kind asked") << QByteArray("\x7f" "ELF", 4) << 400LL * 1024 * 1024
+                                                                  << true << QSize();
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        QFETCH(bool, anyKind);
+        QFETCH(QSize, picture);
+        const QByteArray raw = QFile::encodeName(dir_.path()) + "/caf\xe9 \xff.bmp";
+        {
+            const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, head.constData(), size_t(head.size())), ssize_t(head.size()));
+            QCOMPARE(::ftruncate(fd, size), 0);
+            ::close(fd);
+        }
+        Services sys(FileSystem({{QLatin1Char('C'), dir_.path(), QString()}}), std::make_unique<MessageRecorder>());
+        const QString name = QStringLiteral("C:\\") + FileSystem::decodeName("caf\xe9 \xff.bmp");
+        const bool canReset = qltest::resetPeakMemory();
+        const qint64 before = qltest::peakMemoryKb();
+        QImage image;
+        const int error = errorOf([&] { image = sys.loadPicture(name, anyKind); });
+        const qint64 grown = qltest::peakMemoryKb() - before;
+        ::unlink(raw.constData());
+        if (picture.isEmpty()) {
+            QCOMPARE(error, int(ErrInvalidPicture));
+        } else {
+            QCOMPARE(error, 0);
+            QCOMPARE(image.size(), picture);
+            QCOMPARE(check(image, {{{1, 1}, kRed}, {{14, 6}, kBlue}}, 0), -1);
+        }
+        if (canReset)
+            QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
     }
 
     void loadsA48MegapixelPhoto()
