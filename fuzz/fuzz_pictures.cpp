@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,35 @@ qint64 declaredPixels(const QByteArray& b)
 }
 #endif
 
+#if defined(QUELMAR_FUZZ_FORMAT_gif)
+constexpr qint64 kGifFuzzPixels = 4'000'000;
+
+// The largest canvas the first frame of a GIF can be painted on: its logical screen, or the
+// reach of the frame where that is larger. Such pictures are shown when only their first frame
+// is whole, so short inputs of a screen near the limit (hundreds of megabytes, cleared) would slow
+// the run to a crawl; the viewer's hostile-file test opens them instead.
+qint64 gifCanvas(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const qsizetype n = b.size();
+    if (n < 13)
+        return 0;
+    const qint64 w = p[6] | (p[7] << 8), h = p[8] | (p[9] << 8);
+    qsizetype pos = 13 + ((p[10] & 0x80) ? 3 * (qsizetype(1) << ((p[10] & 7) + 1)) : 0);
+    while (pos < n && p[pos] == 0x21) { // extensions before the frame
+        pos += 2;
+        while (pos < n && p[pos] != 0)
+            pos += p[pos] + 1;
+        ++pos;
+    }
+    if (pos + 9 > n || p[pos] != 0x2C)
+        return w * h;
+    const qint64 reachW = qint64(p[pos + 1] | (p[pos + 2] << 8)) + (p[pos + 5] | (p[pos + 6] << 8));
+    const qint64 reachH = qint64(p[pos + 3] | (p[pos + 4] << 8)) + (p[pos + 7] | (p[pos + 8] << 8));
+    return std::max(w, reachW) * std::max(h, reachH);
+}
+#endif
+
 [[noreturn]] void fail(const char* what)
 {
     fprintf(stderr, "fuzz_pictures: %s\n", what);
@@ -78,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // all allocated and cleared): such inputs would slow the run to a crawl, and the viewer's
     // hostile-file test opens them instead.
     if (declaredPixels(bytes) > kBmpFuzzPixels)
+        return 0;
+#elif defined(QUELMAR_FUZZ_FORMAT_gif)
+    if (gifCanvas(bytes) > kGifFuzzPixels)
         return 0;
 #endif
     try {

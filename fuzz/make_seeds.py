@@ -251,6 +251,52 @@ def make_wmf():
     put("fuzz_wmf", "bitmaps.wmf", wmf(bitmaps))
     put("fuzz_wmf", "plain.wmf", wmf(frame + pens + shapes[:4], placeable=False))
     put("fuzz_wmf", "plain-metric.wmf", wmf([rec(0x0103, words(2))] + frame + pens + text, placeable=False))
+    make_wmf_more(frame, pens, shapes, dib)
+
+
+def bitmap16(width, height, bits):
+    """A device bitmap of the old bitmap records: rows top-down, 2-byte aligned, no colours."""
+    stride = ((width * bits + 15) // 16) * 2
+    rows = b"".join(bytes(((x * 37 + y * 11) & 255) for x in range(stride)) for y in range(height))
+    return struct.pack("<HHHHBB", 0, width, height, stride, 1, bits) + rows
+
+
+def make_wmf_more(frame, pens, shapes, dib):
+    viewport = [
+        rec(0x0103, words(8)),                                   # SetMapMode anisotropic
+        rec(0x020D, words(10, 20)),                              # SetViewportOrg(y, x)
+        rec(0x020E, words(100, 150)),                            # SetViewportExt(y, x)
+        rec(0x0211, words(-5, 7)),                               # OffsetViewportOrg
+        rec(0x0412, words(3, 2, 2, 3)),                          # ScaleViewportExt
+        rec(0x0104, words(7)),                                   # SetROP2 xor
+    ]
+    put("fuzz_wmf", "viewport-mix.wmf", wmf(pens + viewport + shapes[:6] + [rec(0x0104, words(11))] + shapes[:2]))
+    fonts = []
+    for index, (charset, data) in enumerate([(204, b"\xcf\xf0\xe8\xe2\xe5\xf2"), (128, b"\x93\xfa\x96\x7b\x93"),
+                                             (129, b"\xc7\xd1\xb1\xdb"), (2, b"\x61\xb6\xf0")]):
+        fonts += [
+            rec(0x02FB, words(-20, 0, 0, 0, 400) + bytes((0, 0, 0, charset, 0, 0, 0, 0)) + b"Arial\0"),
+            rec(0x012D, words(index)),
+            rec(0x0108, words(3)),                               # SetTextCharExtra
+            rec(0x020A, words(1, 12)),                           # SetTextJustification(count, extra)
+            rec(0x0521, words(len(data)) + data + (b"\0" if len(data) % 2 else b"") + words(20 + 30 * index, 10)),
+            rec(0x0A32, words(40 + 30 * index, 100, len(data), 0) + data + (b"\0" if len(data) % 2 else b"")
+                + words(*([15] * len(data)))),
+        ]
+    put("fuzz_wmf", "charsets.wmf", wmf(fonts))
+    blits = [
+        rec(0x0209, colour(200, 0, 0)),
+        rec(0x0201, colour(0, 0, 200)),
+        # SetDIBitsToDevice(usage, scans, start, yDib, xDib, h, w, yDst, xDst, dib)
+        rec(0x0D33, words(0, 3, 0, 0, 0, 3, 4, 20, 20) + dib),
+        # BitBlt(rop, ySrc, xSrc, h, w, yDst, xDst, bitmap)
+        rec(0x0922, struct.pack("<I", 0x00CC0020) + words(0, 0, 3, 9, 40, 40) + bitmap16(9, 3, 1)),
+        rec(0x0922, struct.pack("<I", 0x00660046) + words(0, 0, 2, 5, 60, 60) + bitmap16(5, 2, 24)),
+        # StretchBlt(rop, hSrc, wSrc, ySrc, xSrc, hDst, wDst, yDst, xDst, bitmap)
+        rec(0x0B23, struct.pack("<I", 0x00CC0020) + words(2, 3, 0, 0, 50, 70, 80, 100) + bitmap16(3, 2, 32)),
+        rec(0x0B23, struct.pack("<I", 0x00CC0020) + words(4, 4, 0, 0, 30, 30, 10, 150) + bitmap16(4, 4, 8)),
+    ]
+    put("fuzz_wmf", "old-bitmaps.wmf", wmf(frame + blits))
 
 
 # ------------------------------------------------------------------------------------- JPEG, GIF
@@ -275,6 +321,26 @@ def make_jpeg_gif():
     convert("fuzz_gif", "interlaced.gif", "-size", "12x9", "gradient:green-white", "-colors", "8", "-interlace", "GIF", *strip)
     convert("fuzz_gif", "transparent.gif", "-size", "8x8", "xc:none", "-fill", "red", "-draw", "circle 4,4 4,1", *strip)
     convert("fuzz_gif", "animated.gif", "-delay", "10", "-size", "6x6", "xc:red", "xc:blue", "xc:green", *strip)
+
+
+def make_more_pictures():
+    """Pictures as other programs write them: bit masks of every width, a JPEG with a trailer, a
+    GIF cut after its first frame."""
+    put("fuzz_bmp", "bitfields32-11-11-10.bmp", bmp(5, 3, 32, compression=3, masks=(0xFFE00000, 0x001FFC00, 0x3FF)))
+    info = struct.pack("<IiiHHIIiiII", 124, 4, 2, 1, 16, 3, 16, 2835, 2835, 0, 0)
+    info += struct.pack("<IIII", 0x8000, 0x7FC0, 0x0030, 0x000F) + bytes(124 - 40 - 16)
+    pixels = b"".join(struct.pack("<HHHH", 0xFFFF, 0x8000, 0x7FCF, 0x003F) for _ in range(2))
+    put("fuzz_bmp", "bitfields16-1-9-2-4-v5.bmp", b"BM" + struct.pack("<IHHI", 14 + 124 + 16, 0, 0, 14 + 124) + info + pixels)
+    baseline = os.path.join(ROOT, "fuzz_jpeg", "baseline.jpg")
+    if os.path.exists(baseline):
+        with open(baseline, "rb") as f:
+            jpeg = f.read()
+        put("fuzz_jpeg", "trailer.jpg", jpeg + b"\0\0\0\x18ftypmp42" + bytes(range(256)) + b"\xff\xd8\xff\xd9")
+    animated = os.path.join(ROOT, "fuzz_gif", "animated.gif")
+    if os.path.exists(animated):
+        with open(animated, "rb") as f:
+            gif = f.read()
+        put("fuzz_gif", "animated-cut.gif", gif[:len(gif) * 3 // 4])
 
 
 def make_regressions():
@@ -313,5 +379,6 @@ if __name__ == "__main__":
     make_ico()
     make_wmf()
     make_jpeg_gif()
+    make_more_pictures()
     make_regressions()
     make_text()

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QApplication>
 
 namespace ql {
 
@@ -66,8 +68,17 @@ class ImageWidget : public QWidget {
 public:
     const QImage* img = nullptr;
     bool* stretch = nullptr;
-    QPixmap cache;
+    // The scaled picture around the part in view: `cacheRect` of the widget at `cacheFor`.
+    QImage cache;
     QSize cacheFor;
+    QRect cacheRect;
+
+    void dropCache()
+    {
+        cache = QImage();
+        cacheRect = QRect();
+    }
+    QImage scaledPart(const QRect& view) const;
 
 protected:
     void paintEvent(QPaintEvent* ev) override
@@ -76,12 +87,20 @@ protected:
             return;
         QPainter p(this);
         if (*stretch) {
-            // Scaled once per size; a large photo is never rescaled at every repaint.
-            if (cache.isNull() || cacheFor != size()) {
-                cache = QPixmap::fromImage(img->scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            // Only the part in view (and a margin for scrolling) is scaled, at the element's
+            // scale: a picture zoomed far costs the memory of a few screens, not of its zoomed
+            // size. It is kept until the view leaves it or the size changes.
+            const QRect area = ev->rect() & rect();
+            if (area.isEmpty())
+                return;
+            if (cache.isNull() || cacheFor != size() || !cacheRect.contains(area)) {
+                QRect view = visibleRegion().boundingRect() | area;
+                view = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4) & rect();
+                cache = scaledPart(view);
                 cacheFor = size();
+                cacheRect = view;
             }
-            p.drawPixmap(0, 0, cache);
+            p.drawImage(area.topLeft(), cache, area.translated(-cacheRect.topLeft()));
         } else {
             const QRect r = ev->rect() & QRect(QPoint(0, 0), img->size());
             if (!r.isEmpty())
@@ -89,6 +108,31 @@ protected:
         }
     }
 };
+
+// The part `view` of the picture scaled to the whole widget, as scaling the whole picture would
+// give it: the source pixels under the part (and two more each side, which smoothing reads) are
+// scaled by the widget's scale and the part cut out of them.
+QImage ImageWidget::scaledPart(const QRect& view) const
+{
+    const double sx = double(img->width()) / width(), sy = double(img->height()) / height();
+    const QRect source = QRect(QPoint(int(std::floor(view.left() * sx)) - 2, int(std::floor(view.top() * sy)) - 2),
+                               QPoint(int(std::ceil((view.right() + 1) * sx)) + 1, int(std::ceil((view.bottom() + 1) * sy)) + 1))
+                             & img->rect();
+    QImage part(view.size(), QImage::Format_ARGB32_Premultiplied);
+    if (part.isNull() || source.isEmpty())
+        return part;
+    part.fill(Qt::transparent);
+    // A view of the picture's own pixels where its format allows, not a copy.
+    const bool direct = img->depth() == 32;
+    const QImage from = direct ? QImage(img->constScanLine(source.top()) + source.left() * 4, source.width(), source.height(),
+                                        img->bytesPerLine(), img->format())
+                               : img->copy(source);
+    const QSize to(std::max(1, int(std::lround(source.width() / sx))), std::max(1, int(std::lround(source.height() / sy))));
+    const QImage scaled = from.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&part);
+    painter.drawImage(QPointF(std::round(source.left() / sx) - view.left(), std::round(source.top() / sy) - view.top()), scaled);
+    return part;
+}
 
 class PictureWidget : public QWidget {
 public:
@@ -516,7 +560,7 @@ void Image::setPicture(const QImage& img)
 {
     picture_ = img;
     auto* iw = static_cast<ImageWidget*>(w_.data());
-    iw->cache = QPixmap();
+    iw->dropCache();
     if (!stretch_ && !img.isNull()) {
         width_ = toTwips(img.width());
         height_ = toTwips(img.height());
@@ -528,7 +572,7 @@ void Image::setPicture(const QImage& img)
 void Image::setStretch(bool s)
 {
     stretch_ = s;
-    static_cast<ImageWidget*>(w_.data())->cache = QPixmap();
+    static_cast<ImageWidget*>(w_.data())->dropCache();
     w_->update();
 }
 
@@ -552,13 +596,51 @@ void PictureBox::setPicture(const QImage& img)
 // ---------------------------------------------------------------- ScrollBar
 
 namespace {
-int checked16(long long v)
+// Turns a wheel over a widget into steps of the bars it scrolls.
+class WheelToBars : public QObject {
+public:
+    WheelToBars(QObject* parent, ScrollBar* vertical, ScrollBar* horizontal)
+        : QObject(parent), vertical_(vertical), horizontal_(horizontal) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        auto* we = static_cast<QWheelEvent*>(e);
+        QPoint delta = we->angleDelta();
+        if (we->modifiers() & Qt::ShiftModifier)
+            delta = QPoint(delta.y(), 0);
+        return turn(vertical_, delta.y()) | turn(horizontal_, delta.x());
+    }
+
+private:
+    static bool turn(ScrollBar* bar, int eighths)
+    {
+        if (!bar || eighths == 0 || !bar->widget()->isVisible())
+            return false;
+        const double notches = eighths / 120.0;
+        const long long by = std::llround(notches * QApplication::wheelScrollLines() * bar->smallChange());
+        const long long lo = std::min(bar->min(), bar->max()), hi = std::max(bar->min(), bar->max());
+        bar->setValue(std::clamp<long long>(bar->value() - by, lo, hi));
+        return true;
+    }
+    ScrollBar* vertical_;
+    ScrollBar* horizontal_;
+};
+} // namespace
+
+int ScrollBar::checked(long long v) const
 {
-    if (v < -32768 || v > 32767)
+    if (v < -limit_ - 1 || v > limit_)
         raise(ErrOverflow);
     return int(v);
 }
-} // namespace
+
+void ScrollBar::scrollWithWheel(QWidget* source, ScrollBar* vertical, ScrollBar* horizontal)
+{
+    source->installEventFilter(new WheelToBars(source, vertical, horizontal));
+}
 
 ScrollBar::ScrollBar(Qt::Orientation o) : Control(new QScrollBar(o))
 {
@@ -588,13 +670,13 @@ void ScrollBar::sync()
 
 void ScrollBar::setMin(long long v)
 {
-    min_ = checked16(v);
+    min_ = checked(v);
     sync();
 }
 
 void ScrollBar::setMax(long long v)
 {
-    const int m = checked16(v);
+    const int m = checked(v);
     max_ = m;
     const bool moved = value_ > max_ && min_ <= max_;
     if (moved)
@@ -606,7 +688,7 @@ void ScrollBar::setMax(long long v)
 
 void ScrollBar::setValue(long long v)
 {
-    const int n = checked16(v);
+    const int n = checked(v);
     if (n < std::min(min_, max_) || n > std::max(min_, max_))
         raise(ErrInvalidProperty);
     if (n == value_)
@@ -619,7 +701,7 @@ void ScrollBar::setValue(long long v)
 
 void ScrollBar::setSmallChange(long long v)
 {
-    const int n = checked16(v);
+    const int n = checked(v);
     if (n < 1)
         raise(ErrInvalidProperty);
     small_ = n;
@@ -628,7 +710,7 @@ void ScrollBar::setSmallChange(long long v)
 
 void ScrollBar::setLargeChange(long long v)
 {
-    const int n = checked16(v);
+    const int n = checked(v);
     if (n < 1)
         raise(ErrInvalidProperty);
     large_ = n;

@@ -226,7 +226,16 @@ public:
     int value() const { return value_; }
     int smallChange() const { return small_; }
     int largeChange() const { return large_; }
-    // Values outside -32768..32767 fail with 6; a change step below 1 fails with 380.
+    // The largest value a bar takes: 16 bits, as the windows were designed with, unless a bar
+    // is given the whole range of a whole number.
+    static constexpr long long kRange16 = 32767;
+    static constexpr long long kRangeWhole = 2147483647;
+    void setRangeLimit(long long limit) { limit_ = limit; }
+    // A wheel turned over `source` scrolls the bars given, when they are shown: the vertical one
+    // by the wheel's turn, the horizontal one by a sideways turn or a turn with Shift held; each
+    // notch moves the system's number of lines of small steps.
+    static void scrollWithWheel(QWidget* source, ScrollBar* vertical, ScrollBar* horizontal);
+    // Values outside -(limit + 1)..limit fail with 6; a change step below 1 fails with 380.
     void setMin(long long v);
     void setMax(long long v);       // below the value: the value follows and Change is raised
     void setValue(long long v);     // outside min..max: 380; a different value raises Change
@@ -237,6 +246,8 @@ public:
 
 private:
     void sync();
+    int checked(long long v) const;
+    long long limit_ = kRange16;
     int min_ = 0, max_ = 32767, value_ = 0, small_ = 1, large_ = 1;
     bool syncing_ = false;
 };

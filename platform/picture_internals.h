@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <vector>
+
 namespace ql::detail {
 
 // Little-endian reads; the caller has checked the bounds.
@@ -25,5 +27,18 @@ QImage readPackedDib(const uchar* dib, qsizetype length, bool paletteIndices, qi
 
 // One character per byte, Windows-1252 (the undefined bytes keep their own code).
 QString decodeWindows1252(QByteArrayView bytes);
+
+// One character of a text (or the few a decoder gives at once) and how many bytes made it.
+struct TextPiece {
+    QString text;
+    int bytes = 0;
+};
+
+// Decodes the bytes of a metafile text in the character set of the font drawing it (its
+// character-set number): the Windows code pages of the Western, Central European, Cyrillic,
+// Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese and Thai sets, the East Asian double-byte
+// sets, and one byte a character for a symbol font, whose own table gives the glyphs. A set this
+// does not know, or one the system cannot decode, reads as Western.
+std::vector<TextPiece> decodeCharset(QByteArrayView bytes, int charset);
 
 } // namespace ql::detail

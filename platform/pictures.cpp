@@ -11,9 +11,12 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QStringDecoder>
 
 #include <array>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace ql {
 
@@ -68,9 +71,11 @@ struct BmpLayout {
     int colourBytes = 4;    // 3 in the oldest header
     qsizetype headerEnd = 0;  // where the colour table starts
     qsizetype pixelStart = 0; // where Qt's reader takes the pixels from
+    quint32 masks[4] = {};  // red, green, blue, alpha of a 16- or 32-bit picture
+    bool packed = false;    // 16 bits, or channel masks: our own decoder reads the pixels
 };
 
-enum : quint32 { BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitfields = 3 };
+enum : quint32 { BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitfields = 3, BmpAlphaBitfields = 6 };
 
 // Reads and checks the headers of a BMP file; false for anything Qt's reader would misread.
 bool bmpLayout(const uchar* p, qsizetype n, BmpLayout& out)
@@ -91,7 +96,7 @@ bool bmpLayout(const uchar* p, qsizetype n, BmpLayout& out)
         out.bitCount = le16(info + 10);
         out.compression = BmpRgb;
         out.colourBytes = 3;
-    } else if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
         if (n < 14 + qsizetype(infoSize))
             return false;
         out.width = les32(info + 4);
@@ -113,8 +118,12 @@ bool bmpLayout(const uchar* p, qsizetype n, BmpLayout& out)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return false;
     const quint32 comp = out.compression;
+    const bool masked = comp == BmpBitfields || comp == BmpAlphaBitfields;
     if (!(comp == BmpRgb || (comp == BmpRle4 && bits == 4) || (comp == BmpRle8 && bits == 8)
-          || (comp == BmpBitfields && (bits == 16 || bits == 32))))
+          || (masked && (bits == 16 || bits == 32) && infoSize != 64)))
+        return false;
+    // The middle headers are read by our own decoder only, which takes true colour alone.
+    if ((infoSize == 52 || infoSize == 56) && bits != 16 && !masked)
         return false;
     if ((comp == BmpRle4 || comp == BmpRle8) && out.topDown)
         return false;
@@ -129,10 +138,79 @@ bool bmpLayout(const uchar* p, qsizetype n, BmpLayout& out)
     // pixels from the file's offset only when it lies beyond the table.
     const qsizetype tableStart = 14 + (infoSize >= 108 ? 40 : qsizetype(infoSize));
     qsizetype afterTable = tableStart + qsizetype(out.colours) * out.colourBytes;
-    if (infoSize == 40 && comp == BmpBitfields)
-        afterTable = std::max<qsizetype>(afterTable, 14 + 40 + 12);
+    // The channel masks: after a 40-byte header, or inside the larger ones; 16 bits a pixel
+    // without them is 5-5-5.
+    if (bits == 16 || bits == 32) {
+        if (masked) {
+            const qsizetype at = 14 + 40;
+            const int count = (infoSize == 40 && comp == BmpBitfields) || infoSize == 52 ? 3 : 4;
+            if (at + 4 * count > n)
+                return false;
+            for (int i = 0; i < count; ++i)
+                out.masks[i] = le32(p + at + 4 * i);
+            if (infoSize == 40)
+                afterTable = std::max<qsizetype>(afterTable, at + 4 * count);
+            out.packed = true;
+        } else if (bits == 16) {
+            out.packed = true;
+            out.masks[0] = 0x7C00;
+            out.masks[1] = 0x03E0;
+            out.masks[2] = 0x001F;
+        }
+    }
     out.pixelStart = std::max<qsizetype>(afterTable, qsizetype(offBits));
     return out.headerEnd + qsizetype(out.colours) * out.colourBytes <= n;
+}
+
+// One channel of a packed pixel: where it lies and how to bring it to 0..255.
+struct Channel {
+    quint32 mask = 0;
+    int shift = 0;
+    quint64 full = 0; // its largest value, shifted down
+    int read(quint32 pixel) const
+    {
+        if (!mask)
+            return 0;
+        return int(((quint64((pixel & mask) >> shift)) * 255 + full / 2) / full);
+    }
+};
+
+// Decodes 16- and 32-bit pixels packed by channel masks. Each mask must be one run of bits
+// inside the pixel and no two may share a bit; every channel is scaled to 0..255, so that its
+// largest value is white's 255 whatever its width. Anything else is refused (a null image).
+QImage decodeMasked(const uchar* p, const BmpLayout& bmp)
+{
+    Channel channels[4];
+    quint32 seen = 0;
+    const quint64 pixelBits = bmp.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) {
+        const quint32 m = bmp.masks[i];
+        if (!m)
+            continue;
+        const int shift = qCountTrailingZeroBits(m);
+        const quint64 run = quint64(m) >> shift;
+        if ((run & (run + 1)) != 0 || (m & seen) || quint64(m) > pixelBits)
+            return {};
+        seen |= m;
+        channels[i] = Channel{m, shift, run};
+    }
+    if (!(bmp.masks[0] | bmp.masks[1] | bmp.masks[2]))
+        return {};
+    const bool alpha = bmp.masks[3] != 0;
+    QImage image(int(bmp.width), int(bmp.height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const qint64 stride = ((bmp.width * bmp.bitCount + 31) / 32) * 4;
+    const int bytes = bmp.bitCount / 8;
+    for (qint64 row = 0; row < bmp.height; ++row) {
+        const uchar* src = p + bmp.pixelStart + row * stride;
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(int(bmp.topDown ? row : bmp.height - 1 - row)));
+        for (qint64 x = 0; x < bmp.width; ++x, src += bytes) {
+            const quint32 v = bytes == 2 ? le16(src) : le32(src);
+            dst[x] = qRgba(channels[0].read(v), channels[1].read(v), channels[2].read(v), alpha ? channels[3].read(v) : 255);
+        }
+    }
+    return image;
 }
 
 // Our own run-length decoder: Qt's leaves the pixels a run skips uninitialised.
@@ -157,10 +235,12 @@ QImage decodeRle(const uchar* p, qsizetype n, const BmpLayout& bmp)
     qint64 y = 0; // counted from the bottom row
     qsizetype pos = bmp.pixelStart;
     auto put = [&](uchar index) {
-        if (x < w && y < h)
-            image.scanLine(int(h - 1 - y))[x] = index;
+        image.scanLine(int(h - 1 - y))[x] = index;
         ++x;
     };
+    // Codes that draw past the picture's edge or move off it are a damaged file: it is refused
+    // rather than shown in part.
+    auto fits = [&](int pixels) { return y < h && x + pixels <= w; };
     while (true) {
         if (pos + 2 > n)
             return {}; // no end-of-bitmap mark: truncated
@@ -168,13 +248,16 @@ QImage decodeRle(const uchar* p, qsizetype n, const BmpLayout& bmp)
         const uchar value = p[pos + 1];
         pos += 2;
         if (count > 0) {
-            for (int i = 0; i < count && x < w; ++i)
+            if (!fits(count))
+                return {};
+            for (int i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
             continue;
         }
         if (value == 0) { // end of line
             x = 0;
-            ++y;
+            if (++y > h)
+                return {};
         } else if (value == 1) { // end of bitmap
             return image;
         } else if (value == 2) { // move
@@ -183,12 +266,14 @@ QImage decodeRle(const uchar* p, qsizetype n, const BmpLayout& bmp)
             x += p[pos];
             y += p[pos + 1];
             pos += 2;
+            if (x > w || y > h || (y == h && x > 0))
+                return {};
         } else { // a literal run
             qsizetype bytes = four ? (value + 1) / 2 : value;
             bytes += bytes & 1;
-            if (pos + bytes > n)
+            if (pos + bytes > n || !fits(value))
                 return {};
-            for (int i = 0; i < value && x < w; ++i) {
+            for (int i = 0; i < value; ++i) {
                 const uchar b = p[pos + (four ? i / 2 : i)];
                 put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
             }
@@ -233,6 +318,9 @@ QImage detail::readBmpFile(const QByteArray& file, qint64 maxPixels)
     const qint64 stride = ((bmp.width * bmp.bitCount + 31) / 32) * 4;
     if (bmp.pixelStart + stride * bmp.height > n)
         return {}; // truncated: Qt would hand back rows it never filled
+    // Qt's reader misreads masks that are not 8 bits wide and leaves 5-bit white at 248.
+    if (bmp.packed)
+        return decodeMasked(p, bmp);
     return readWithQt(file, "bmp", maxPixels, false);
 }
 
@@ -241,7 +329,8 @@ QImage detail::readPackedDib(const uchar* dib, qsizetype length, bool paletteInd
     if (length < 12)
         return {};
     const quint32 infoSize = le32(dib);
-    if (infoSize != 12 && infoSize != 40 && infoSize != 64 && infoSize != 108 && infoSize != 124)
+    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 64 && infoSize != 108
+        && infoSize != 124)
         return {};
     if (length < qsizetype(infoSize))
         return {};
@@ -269,6 +358,8 @@ QImage detail::readPackedDib(const uchar* dib, qsizetype length, bool paletteInd
     }
     if (infoSize == 40 && comp == BmpBitfields)
         table += 12;
+    else if (infoSize == 40 && comp == BmpAlphaBitfields)
+        table += 16;
     const qsizetype offBits = 14 + qsizetype(infoSize) + table;
     QByteArray file(14, '\0');
     auto* h = reinterpret_cast<uchar*>(file.data());
@@ -301,29 +392,134 @@ QString detail::decodeWindows1252(QByteArrayView bytes)
 
 namespace {
 
+// The code page of a font's character set; null for one byte a character as given.
+const char* codePage(int charset)
+{
+    switch (charset) {
+    case 0: case 1: return "windows-1252"; // ANSI, and the default set
+    case 77: return "macintosh";
+    case 128: return "Shift_JIS";
+    case 129: return "windows-949";     // Hangul
+    case 134: return "GBK";             // GB 2312 and its extension
+    case 136: return "Big5";
+    case 161: return "windows-1253";    // Greek
+    case 162: return "windows-1254";    // Turkish
+    case 163: return "windows-1258";    // Vietnamese
+    case 177: return "windows-1255";    // Hebrew
+    case 178: return "windows-1256";    // Arabic
+    case 186: return "windows-1257";    // Baltic
+    case 204: return "windows-1251";    // Cyrillic
+    case 222: return "windows-874";     // Thai
+    case 238: return "windows-1250";    // Central European
+    case 255: return "IBM437";          // OEM
+    case 2: return nullptr;             // symbol: the font's own table
+    default: return "windows-1252";
+    }
+}
+
+} // namespace
+
+std::vector<detail::TextPiece> detail::decodeCharset(QByteArrayView bytes, int charset)
+{
+    std::vector<TextPiece> out;
+    out.reserve(size_t(bytes.size()));
+    const auto oneEach = [&](const QString& text) {
+        for (QChar c : text)
+            out.push_back({QString(c), 1});
+    };
+    const char* page = codePage(charset);
+    if (!page) {
+        oneEach(QString::fromLatin1(bytes));
+        return out;
+    }
+    QStringDecoder decoder(page);
+    if (!decoder.isValid() || qstrcmp(page, "windows-1252") == 0) {
+        oneEach(decodeWindows1252(bytes));
+        return out;
+    }
+    // Byte by byte, so that each letter knows how many bytes it took (a double-byte letter moves
+    // by the advances of both).
+    int pending = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        ++pending;
+        const QString piece = decoder.decode(bytes.sliced(i, 1));
+        if (!piece.isEmpty()) {
+            out.push_back({piece, pending});
+            pending = 0;
+        }
+    }
+    if (pending > 0) // a lead byte with nothing after it
+        out.push_back({QString(QChar::ReplacementCharacter), pending});
+    return out;
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------------------------
 // JPEG, GIF, ICO
 
+// Walks a JPEG's blocks and scans to its end-of-image mark; false when the data stops first.
+// Phones and cameras write more after the mark (maker data, a video), which is not the picture.
+bool jpegComplete(const uchar* p, qsizetype n)
+{
+    qsizetype pos = 2;
+    while (true) {
+        // Fill bytes and anything a writer left between blocks are skipped to the next mark.
+        while (pos < n && p[pos] != 0xFF)
+            ++pos;
+        while (pos < n && p[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            return false;
+        const uchar marker = p[pos++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // marks without a length
+        if (pos + 2 > n)
+            return false;
+        pos += (qsizetype(p[pos]) << 8) | p[pos + 1];
+        if (pos > n)
+            return false;
+        if (marker != 0xDA)
+            continue;
+        // The coded data of a scan runs to the next mark that is neither a stuffed 0xFF 0x00
+        // nor a restart.
+        while (true) {
+            const void* hit = memchr(p + pos, 0xFF, size_t(n - pos));
+            if (!hit)
+                return false;
+            pos = reinterpret_cast<const uchar*>(hit) - p;
+            if (pos + 1 >= n)
+                return false;
+            const uchar next = p[pos + 1];
+            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                pos += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
 QImage readJpeg(const QByteArray& bytes)
 {
-    // Qt hands back the decoded part of a cut file: a whole file ends with its end-of-image mark
-    // (some writers pad it with zeros).
-    qsizetype end = bytes.size();
-    while (end > 0 && bytes[end - 1] == '\0')
-        --end;
-    if (end < 4 || uchar(bytes[end - 2]) != 0xFF || uchar(bytes[end - 1]) != 0xD9)
+    // Qt hands back the decoded part of a cut file: a whole file reaches its end-of-image mark.
+    if (!jpegComplete(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
         invalid("truncated JPEG");
     return readWithQt(bytes, "jpeg", Pictures::kMaxPixels);
 }
 
-// Walks the blocks of a GIF up to its trailer; false when the data stops first. `canvas` gets
-// the largest area the frames can be painted on: the logical screen grown to hold every frame.
-bool gifComplete(const uchar* p, qsizetype n, qint64* canvas)
+// Walks the blocks of a GIF up to the end of its first frame, which is what is shown; false when
+// the data stops first (what follows, further frames or the trailer, may be cut). `canvas` gets
+// the area Qt's reader paints that frame on: the logical screen, the frame being moved inside
+// it; a screen of no size, or one far larger than the frame, is replaced by the frame's reach.
+bool gifFirstFrameComplete(const uchar* p, qsizetype n, qint64* canvas)
 {
     qsizetype pos = 13;
     if (n < pos)
         return false;
-    qint64 right = le16(p + 6), bottom = le16(p + 8);
+    const qint64 screenW = le16(p + 6), screenH = le16(p + 8);
     auto skipTable = [&](uchar flags) {
         if (flags & 0x80)
             pos += 3 * (qsizetype(1) << ((flags & 7) + 1));
@@ -339,13 +535,15 @@ bool gifComplete(const uchar* p, qsizetype n, qint64* canvas)
             pos += size;
         }
     };
+    auto reach = [](qint64 screen, qint64 at, qint64 size) {
+        if (screen <= 0)
+            return at + size;
+        return screen / 10 > size ? std::max(screen, at + size) : screen;
+    };
     if (!skipTable(p[10]))
         return false;
-    bool image = false;
     while (pos < n) {
         const uchar block = p[pos++];
-        if (block == 0x3B)
-            return image;
         if (block == 0x21) {
             if (pos >= n)
                 return false;
@@ -356,20 +554,16 @@ bool gifComplete(const uchar* p, qsizetype n, qint64* canvas)
             if (pos + 9 > n)
                 return false;
             const uchar flags = p[pos + 8];
-            right = std::max<qint64>(right, qint64(le16(p + pos)) + le16(p + pos + 4));
-            bottom = std::max<qint64>(bottom, qint64(le16(p + pos + 2)) + le16(p + pos + 6));
-            *canvas = right * bottom;
+            *canvas = reach(screenW, le16(p + pos), le16(p + pos + 4)) * reach(screenH, le16(p + pos + 2), le16(p + pos + 6));
             pos += 9;
             if (!skipTable(flags))
                 return false;
             if (pos >= n)
                 return false;
             ++pos; // code size
-            if (!skipSubBlocks())
-                return false;
-            image = true;
+            return skipSubBlocks();
         } else {
-            return false;
+            return false; // the trailer before any frame, or an unknown block
         }
     }
     return false;
@@ -379,11 +573,8 @@ QImage readGif(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     qint64 canvas = 0;
-    if (!gifComplete(p, bytes.size(), &canvas))
+    if (!gifFirstFrameComplete(p, bytes.size(), &canvas))
         invalid("truncated GIF");
-    // Qt's reader paints every frame on a canvas that holds the logical screen and every frame
-    // where it is placed, which its size() does not report (that is the first frame's); the
-    // check above measured that canvas.
     if (canvas > Pictures::kMaxPixels)
         invalid("GIF larger than the limit");
     return readWithQt(bytes, "gif", Pictures::kMaxPixels);
@@ -439,12 +630,24 @@ QImage readIco(const QByteArray& bytes)
         if (!iconEntryComplete(p + offset, qsizetype(size)))
             invalid("damaged icon");
     }
+    // The size of an entry is its bitmap's own: Qt's reader believes the directory, and some
+    // writers put another size there.
+    QByteArray fixed = bytes;
+    auto* dir = reinterpret_cast<uchar*>(fixed.data()) + 6;
+    for (int i = 0; i < count; ++i, dir += 16) {
+        const uchar* e = p + le32(dir + 12);
+        if (le32(dir + 8) >= 40 && e[0] != 0x89 && le32(e) >= 40) {
+            const qint64 w = les32(e + 4), h = les32(e + 8) / 2;
+            dir[0] = uchar(w < 256 ? w : 0);
+            dir[1] = uchar(h < 256 ? h : 0);
+        }
+    }
     // Qt's reader gives the first entry; the picture of an icon is its largest one.
     QImage best;
     int bestBits = -1;
     for (int i = 0; i < count; ++i) {
         QBuffer buffer;
-        buffer.setData(bytes);
+        buffer.setData(fixed);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "ico");
         reader.setAutoDetectImageFormat(false);
@@ -479,8 +682,57 @@ void Pictures::configureImageLimits()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
 }
 
-QImage Pictures::load(const QString& nativePath)
+namespace {
+
+// The first bytes of a file: enough for every header the loader checks before reading the rest.
+constexpr qint64 kHeadBytes = 64 * 1024;
+
+// The picture size a file's head announces, in pixels; 0 when the head does not say.
+qint64 declaredPixels(const QByteArray& head, Kind kind)
 {
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const qsizetype n = head.size();
+    switch (kind) {
+    case Kind::Bmp:
+        if (n >= 26 && le32(p + 14) == 12)
+            return qint64(std::abs(les16(p + 18))) * std::abs(les16(p + 20));
+        if (n >= 26 + 4)
+            return std::abs(qint64(les32(p + 18))) * std::abs(qint64(les32(p + 22)));
+        return 0;
+    case Kind::Gif:
+        // The screen is the least Qt's reader paints on.
+        return qint64(le16(p + 6)) * le16(p + 8);
+    case Kind::Jpeg:
+        // The frame block, found among the blocks that precede it in the head.
+        for (qsizetype pos = 2; pos + 9 <= n;) {
+            if (p[pos] != 0xFF)
+                return 0;
+            const uchar marker = p[pos + 1];
+            if (marker == 0xFF) {
+                ++pos;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                return qint64((p[pos + 5] << 8) | p[pos + 6]) * ((p[pos + 7] << 8) | p[pos + 8]);
+            if (marker == 0xDA || marker == 0xD9)
+                return 0;
+            pos += 2 + ((qsizetype(p[pos + 2]) << 8) | p[pos + 3]);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Opens a picture file for reading, after the checks every load makes: 53 missing, 75 not a
+// plain file or unreadable, 481 larger than any picture we show.
+void openPictureFile(QFile& file)
+{
+    const QString& nativePath = file.fileName();
     if (nativePath.isEmpty())
         raise(ErrFileNotFound, nativePath);
     const QFileInfo info(nativePath);
@@ -490,15 +742,93 @@ QImage Pictures::load(const QString& nativePath)
         raise(ErrPathFileAccess, nativePath); // a folder, a pipe, a device
     if (info.size() > kMaxFileBytes)
         raise(ErrInvalidPicture, nativePath);
-    QFile file(nativePath);
     if (!file.open(QIODevice::ReadOnly))
         raise(QFileInfo::exists(nativePath) ? ErrPathFileAccess : ErrFileNotFound, nativePath);
-    const QByteArray bytes = file.readAll();
+}
+
+// Qt's readers whose files carry no mark of their own: they would take other files for theirs.
+bool recognisedByContent(const QByteArray& format)
+{
+    return !format.isEmpty() && format != "tga" && format != "wbmp" && format != "xbm";
+}
+
+// A picture of any kind a reader recognises by content, its size checked before it is decoded.
+QImage readAnyKind(QIODevice& device)
+{
+    Pictures::configureImageLimits();
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!recognisedByContent(reader.format()))
+        invalid("not a picture");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > Pictures::kMaxPixels)
+        invalid("picture larger than the limit");
+    const QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > Pictures::kMaxPixels)
+        invalid("damaged picture");
+    return image;
+}
+
+} // namespace
+
+namespace {
+
+// Reads an open picture file. The head first: a file that is no picture (of ours, or with
+// `anyKind` of Qt's readers), or announces one over the limit, is refused before the rest of it
+// is read.
+QImage readOpenFile(QFile& file, bool anyKind)
+{
+    const QString what = file.fileName();
+    QByteArray bytes = file.read(kHeadBytes);
     if (file.error() != QFileDevice::NoError)
-        raise(ErrPathFileAccess, nativePath);
-    if (bytes.size() > kMaxFileBytes)
-        raise(ErrInvalidPicture, nativePath);
-    return decode(bytes);
+        raise(ErrPathFileAccess, what);
+    const Kind kind = kindOf(bytes);
+    if (kind == Kind::Unknown && anyKind) {
+        if (!file.seek(0))
+            raise(ErrPathFileAccess, what);
+        return readAnyKind(file);
+    }
+    if (kind == Kind::Unknown || declaredPixels(bytes, kind) > Pictures::kMaxPixels)
+        raise(ErrInvalidPicture, what);
+    const qsizetype had = bytes.size();
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes)
+        raise(ErrInvalidPicture, what);
+    if (size > had) {
+        bytes.resize(qsizetype(size));
+        const qint64 got = file.read(bytes.data() + had, size - had);
+        if (got < 0)
+            raise(ErrPathFileAccess, what);
+        bytes.truncate(had + qsizetype(got)); // a file cut meanwhile: the decoder refuses what is left
+    }
+    return Pictures::decode(bytes);
+}
+
+} // namespace
+
+QImage Pictures::load(const QString& nativePath)
+{
+    QFile file(nativePath);
+    openPictureFile(file);
+    return readOpenFile(file, false);
+}
+
+QImage Pictures::loadAnyKind(const QString& nativePath)
+{
+    QFile file(nativePath);
+    openPictureFile(file);
+    return readOpenFile(file, true);
+}
+
+QImage Pictures::loadOpenFile(int fd, bool anyKind)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        raise(ErrPathFileAccess);
+    }
+    return readOpenFile(file, anyKind);
 }
 
 QImage Pictures::decode(const QByteArray& bytes)

@@ -20,6 +20,13 @@ public:
     // Loads a native file. 53 missing, 75 unreadable, 481 not a picture of the five kinds
     // (content decides, not the extension), truncated, or larger than kMaxPixels.
     static QImage load(const QString& nativePath);
+    // Same, and beyond the five kinds any picture one of Qt's installed readers recognises by
+    // its content (PNG, WebP, TIFF, ...), read straight from the file with the same size limit;
+    // readers that cannot tell their files from others by content are left out.
+    static QImage loadAnyKind(const QString& nativePath);
+    // Same from a plain file already opened for reading (a name Qt cannot open), whose
+    // descriptor the call takes over and closes.
+    static QImage loadOpenFile(int fd, bool anyKind);
     // Same from bytes already read (the fuzz targets use it).
     static QImage decode(const QByteArray& bytes);
 

@@ -8,6 +8,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ql {
 
 Services::Services(FileSystem f, std::unique_ptr<MessageBoxes> msg, Registry reg)
@@ -82,29 +87,30 @@ void Services::shell(const QString& program, const FileRef& file, int windowStyl
     launcher.launch(fs.toNative(program), argument, cwd, windowStyle);
 }
 
-QImage Services::loadPicture(const QString& name) const
+QImage Services::loadPicture(const QString& name, bool anyKind) const
 {
-    return loadPicture(fs.ref(name));
+    return loadPicture(fs.ref(name), anyKind);
 }
 
-QImage Services::loadPicture(const FileRef& file) const
+QImage Services::loadPicture(const FileRef& file, bool anyKind) const
 {
     if (file.isEmpty())
         return QImage();
-    // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: its
-    // bytes are read through the file service instead.
-    const bool plainName = FileSystem::encodeName(file.native) == file.native.toUtf8();
-    if (plainName)
-        return Pictures::load(file.native);
-    QByteArray bytes;
-    try {
-        bytes = fs.readAll(file, 512LL * 1024 * 1024);
-    } catch (const PlatformError& e) {
-        if (e.number() == ErrOutOfMemory)
-            raise(ErrInvalidPicture);
-        throw;
+    const QByteArray bytes = FileSystem::encodeName(file.native);
+    if (bytes == file.native.toUtf8())
+        return anyKind ? Pictures::loadAnyKind(file.native) : Pictures::load(file.native);
+    // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: it is
+    // opened by its bytes (without blocking on a pipe), and only a plain file is read.
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        raise(errno == ENOENT || errno == ENOTDIR ? ErrFileNotFound : ErrPathFileAccess, file.native);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(ErrPathFileAccess, file.native);
     }
-    return Pictures::decode(bytes);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Pictures::loadOpenFile(fd, anyKind);
 }
 
 void Services::savePicture(const QImage& picture, const FileRef& file) const

@@ -29,11 +29,13 @@ public:
     // Starts a program with the file as its one argument, in the current folder of the current
     // drive. A fixed program path goes through the table; any other names a file in program form.
     void shell(const QString& program, const QString& file, int windowStyle = 1);
-    // The same with the file's exact native path as the argument (none for an empty one).
+    // The same with the file itself: an entry of the working folder goes by its bare name, any
+    // other file by its whole native path (nothing for an empty one).
     void shell(const QString& program, const FileRef& file, int windowStyle = 1);
-    // Picture of a file in program form; an empty name gives an empty picture.
-    QImage loadPicture(const QString& name) const;
-    QImage loadPicture(const FileRef& file) const;
+    // Picture of a file in program form, or of the file itself; an empty name gives an empty
+    // picture. `anyKind` takes any picture Qt's readers recognise by content, beyond the five kinds.
+    QImage loadPicture(const QString& name, bool anyKind = false) const;
+    QImage loadPicture(const FileRef& file, bool anyKind = false) const;
     // Writes the picture as BMP (52 for an empty file).
     void savePicture(const QImage& picture, const FileRef& file) const;
 

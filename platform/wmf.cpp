@@ -203,6 +203,7 @@ struct LogFont {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    int charset = 0;
     QString face;
 };
 
@@ -225,9 +226,17 @@ struct DcState {
     int mapMode = MapText;
     QPointF windowOrg;
     QPointF windowExt;
+    // The viewport, in the recording device's units: its origin, and the extent the window maps
+    // onto (which counts only in the two scalable map modes).
+    QPointF viewportOrg;
+    QPointF viewportExt;
     QPointF current;
     bool clipped = false;
     QRegion clip;
+    quint16 rop2 = 13; // how pens and brushes mix with the picture: copy
+    int charExtra = 0;  // logical units after each letter
+    int breakExtra = 0; // logical units shared among the spaces of a text
+    int breakCount = 0;
 };
 
 class Player {
@@ -238,7 +247,14 @@ public:
         bounds_ = QRectF(0, 0, target.width(), target.height());
         state_.windowOrg = layout.origin;
         state_.windowExt = layout.extent;
-        if (!setWindow(layout.extent, MapText))
+        // A device unit is what a unit of the frame is on the picture; the viewport starts as the
+        // frame, so that the window maps onto the whole picture.
+        frameViewport_ = QPointF(std::abs(layout.extent.x()), std::abs(layout.extent.y()));
+        if (frameViewport_.x() == 0 || frameViewport_.y() == 0)
+            fault("bad frame");
+        deviceUnit_ = QPointF(target.width() / frameViewport_.x(), target.height() / frameViewport_.y());
+        state_.viewportExt = frameViewport_;
+        if (!setMapping(layout.extent, state_.viewportExt, MapText))
             fault("bad frame");
         painter_.setRenderHint(QPainter::Antialiasing, false);
         canDrawText_ = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -264,13 +280,16 @@ public:
 private:
     // -- coordinates ----------------------------------------------------------------------------
 
-    // Maps the window onto the whole picture; false (and nothing changed) for a scale out of bounds.
-    bool setWindow(const QPointF& extent, int mapMode)
+    // Maps the window onto the viewport (the whole picture unless the file moves or sizes it);
+    // false (and nothing changed) for a scale out of bounds.
+    bool setMapping(const QPointF& extent, const QPointF& viewport, int mapMode)
     {
-        if (extent.x() == 0 || extent.y() == 0)
+        if (extent.x() == 0 || extent.y() == 0 || viewport.x() == 0 || viewport.y() == 0)
             return false;
-        qreal sx = image_.width() / extent.x();
-        qreal sy = image_.height() / extent.y();
+        const bool scalable = mapMode == MapIsotropic || mapMode == MapAnisotropic;
+        const QPointF to = scalable ? viewport : frameViewport_;
+        qreal sx = deviceUnit_.x() * to.x() / extent.x();
+        qreal sy = deviceUnit_.y() * to.y() / extent.y();
         if (mapMode == MapIsotropic) {
             const qreal s = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(s, sx);
@@ -281,16 +300,25 @@ private:
                 return false;
         }
         state_.windowExt = extent;
+        state_.viewportExt = viewport;
         state_.mapMode = mapMode;
         scaleX_ = sx;
         scaleY_ = sy;
         return true;
     }
-    void updateTransform() { setWindow(state_.windowExt, state_.mapMode); }
+    bool setWindow(const QPointF& extent, int mapMode) { return setMapping(extent, state_.viewportExt, mapMode); }
+    void updateTransform() { setMapping(state_.windowExt, state_.viewportExt, state_.mapMode); }
+    void moveViewport(const QPointF& origin)
+    {
+        const qreal far = kMaxCoordinate;
+        state_.viewportOrg = QPointF(std::clamp(origin.x(), -far, far), std::clamp(origin.y(), -far, far));
+    }
     QPointF dev(qreal x, qreal y) const
     {
-        return QPointF(std::clamp((x - state_.windowOrg.x()) * scaleX_, -kMaxCoordinate, kMaxCoordinate),
-                       std::clamp((y - state_.windowOrg.y()) * scaleY_, -kMaxCoordinate, kMaxCoordinate));
+        return QPointF(std::clamp(state_.viewportOrg.x() * deviceUnit_.x() + (x - state_.windowOrg.x()) * scaleX_,
+                                  -kMaxCoordinate, kMaxCoordinate),
+                       std::clamp(state_.viewportOrg.y() * deviceUnit_.y() + (y - state_.windowOrg.y()) * scaleY_,
+                                  -kMaxCoordinate, kMaxCoordinate));
     }
     QRectF devRect(qreal left, qreal top, qreal right, qreal bottom) const
     {
@@ -384,22 +412,50 @@ private:
         }
         painter_.setPen(pen);
     }
+    // How pens and brushes mix with the picture; false when they leave it as it is.
+    bool useMix()
+    {
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        switch (state_.rop2) {
+        case kMixBlack: mode = QPainter::RasterOp_ClearDestination; break;
+        case kMixNotMergePen: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+        case kMixMaskNotPen: mode = QPainter::RasterOp_NotSourceAndDestination; break;
+        case kMixNotCopyPen: mode = QPainter::RasterOp_NotSource; break;
+        case kMixMaskPenNot: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+        case kMixNot: mode = QPainter::RasterOp_NotDestination; break;
+        case kMixXorPen: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case kMixNotMaskPen: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;
+        case kMixMaskPen: mode = QPainter::RasterOp_SourceAndDestination; break;
+        case kMixNotXorPen: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+        case kMixNop: return false;
+        case kMixMergeNotPen: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+        case kMixMergePenNot: mode = QPainter::RasterOp_SourceOrNotDestination; break;
+        case kMixMergePen: mode = QPainter::RasterOp_SourceOrDestination; break;
+        case kMixWhite: mode = QPainter::RasterOp_SetDestination; break;
+        default: break; // copy, and values no device knows
+        }
+        painter_.setCompositionMode(mode);
+        return true;
+    }
     void useTools(bool stroke, bool fill)
     {
-        usePen(stroke);
-        painter_.setBrush(fill ? state_.brush : QBrush());
+        const bool draws = useMix();
+        usePen(stroke && draws);
+        painter_.setBrush(fill && draws ? state_.brush : QBrush());
         painter_.setBackgroundMode(state_.bkMode == kBkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
         painter_.setBackground(state_.bkColour);
     }
+    // Text, pixels and bitmaps are not mixed by the pen's mode.
+    void plainMix() { painter_.setCompositionMode(QPainter::CompositionMode_SourceOver); }
 
+    // The painter always clips, to the whole picture when the file sets no clip: a painter whose
+    // clipping was turned off and on again loses its region at the next change of background
+    // mode, and would paint over what the file excluded.
     void applyClip()
     {
-        if (state_.clipped) {
-            charge(state_.clip.rectCount() * kNsPerClipRect * 4);
-            painter_.setClipRegion(state_.clip);
-        } else {
-            painter_.setClipping(false);
-        }
+        const QRegion region = state_.clipped ? state_.clip : QRegion(bounds_.toRect());
+        charge(region.rectCount() * kNsPerClipRect * 4);
+        painter_.setClipRegion(region);
     }
 
     // -- objects --------------------------------------------------------------------------------
@@ -475,6 +531,42 @@ private:
         bitmapPixels_ += qint64(image.width()) * image.height();
         charge(double(image.width()) * image.height() * kNsPerImagePixel);
         return image.convertToFormat(QImage::Format_RGB32);
+    }
+    // Decodes the device bitmap of the old bitmap records: rows top-down, no colour table. One
+    // bit a pixel takes the text colour for 0 and the background colour for 1, as on a colour
+    // device; 24 and 32 bits are blue, green, red. Other depths index the recording device's
+    // palette, which the file does not hold: nothing to show.
+    std::optional<QImage> deviceBitmap(const Record& r, qsizetype at)
+    {
+        const int w = r.s16(at + 2), h = r.s16(at + 4), stride = r.s16(at + 6);
+        const int planes = r.byte(at + 8), bits = r.byte(at + 9);
+        if (w <= 0 || h <= 0 || stride <= 0 || planes != 1 || qint64(stride) * 8 < qint64(w) * bits)
+            fault("damaged bitmap");
+        if (bits != 1 && bits != 24 && bits != 32)
+            return std::nullopt;
+        r.need(at + 10, qint64(stride) * h);
+        const qint64 pixels = qint64(w) * h;
+        if (bitmapPixels_ + pixels > kMaxBitmapPixels)
+            fault("too many bitmap pixels");
+        bitmapPixels_ += pixels;
+        charge(double(pixels) * kNsPerImagePixel);
+        QImage image(w, h, QImage::Format_RGB32);
+        if (image.isNull())
+            fault("no memory for a bitmap");
+        const QRgb zero = state_.textColour.rgb(), one = state_.bkColour.rgb();
+        for (int y = 0; y < h; ++y) {
+            const uchar* row = r.p + at + 10 + qsizetype(y) * stride;
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (bits == 1) {
+                    out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? one : zero;
+                } else {
+                    const uchar* px = row + x * (bits / 8);
+                    out[x] = qRgb(px[2], px[1], px[0]);
+                }
+            }
+        }
+        return image;
     }
     static bool topDown(const uchar* dib, qsizetype length)
     {
@@ -595,6 +687,7 @@ private:
         textChars_ += bytes.size();
         if (textChars_ > kMaxTextChars)
             fault("too much text");
+        plainMix();
         std::optional<QRectF> box;
         if (logicalRect)
             box = devRect(logicalRect->left(), logicalRect->top(), logicalRect->right(), logicalRect->bottom());
@@ -611,7 +704,12 @@ private:
         if (height < 1)
             return;
         const qreal pixels = std::min<qreal>(height, 2 * std::max(bounds_.width(), bounds_.height()));
-        const QString text = detail::decodeWindows1252(bytes);
+        // The bytes are letters of the font's character set; a double-byte letter keeps both
+        // bytes' advances.
+        const std::vector<detail::TextPiece> pieces = detail::decodeCharset(bytes, state_.font.charset);
+        QString text;
+        for (const detail::TextPiece& piece : pieces)
+            text += piece.text;
         const QFont font = deviceFont(pixels);
         const QFontMetricsF metrics(font);
         const double stretch = std::max(1.0, font.stretch() / 100.0);
@@ -620,11 +718,32 @@ private:
 
         const bool updateCp = state_.textAlign & kAlignUpdateCp;
         const QPointF anchor = updateCp ? dev(state_.current.x(), state_.current.y()) : dev(x, y);
+        // Each letter at its own advance: those the record gives (one a byte), or the font's
+        // widened by the extra spacing and the justification of the device.
+        std::vector<qreal> steps;
+        const qreal unit = std::abs(scaleX_);
+        if (advances.size() >= size_t(bytes.size())) {
+            size_t at = 0;
+            for (const detail::TextPiece& piece : pieces) {
+                qreal step = 0;
+                for (int i = 0; i < piece.bytes; ++i)
+                    step += advances[at++] * unit;
+                steps.push_back(step);
+            }
+        } else if (state_.charExtra != 0 || (state_.breakExtra != 0 && state_.breakCount > 0)) {
+            const qreal perBreak = state_.breakCount > 0 ? qreal(state_.breakExtra) / state_.breakCount : 0;
+            for (const detail::TextPiece& piece : pieces) {
+                qreal step = metrics.horizontalAdvance(piece.text) + state_.charExtra * unit;
+                if (piece.text == QLatin1String(" "))
+                    step += perBreak * unit;
+                steps.push_back(step);
+            }
+        }
+        const bool spaced = !steps.empty();
         qreal width = 0;
-        const bool spaced = advances.size() >= size_t(text.size());
         if (spaced) {
-            for (qsizetype i = 0; i < text.size(); ++i)
-                width += advances[size_t(i)] * std::abs(scaleX_);
+            for (qreal step : steps)
+                width += step;
         } else {
             width = metrics.horizontalAdvance(text);
         }
@@ -656,9 +775,9 @@ private:
         painter_.setFont(font);
         if (spaced) {
             qreal at = left;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                painter_.drawText(QPointF(at, baseline), QString(text[i]));
-                at += advances[size_t(i)] * std::abs(scaleX_);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                painter_.drawText(QPointF(at, baseline), pieces[i].text);
+                at += steps[i];
             }
         } else {
             painter_.drawText(QPointF(left, baseline), text);
@@ -666,7 +785,7 @@ private:
         painter_.restore();
 
         if (updateCp) {
-            const qreal logicalWidth = width / std::abs(scaleX_);
+            const qreal logicalWidth = width / unit;
             switch (state_.textAlign & kAlignHorizontalMask) {
             case kAlignRight: state_.current.rx() -= logicalWidth; break;
             case kAlignCenter: break;
@@ -831,6 +950,30 @@ private:
         case OffsetWindowOrg:
             state_.windowOrg += QPointF(r.s16(2), r.s16(0));
             break;
+        case SetViewportOrg:
+            moveViewport(QPointF(r.s16(2), r.s16(0)));
+            break;
+        case OffsetViewportOrg:
+            moveViewport(state_.viewportOrg + QPointF(r.s16(2), r.s16(0)));
+            break;
+        case SetViewportExt:
+            setMapping(state_.windowExt, QPointF(r.s16(2), r.s16(0)), state_.mapMode);
+            break;
+        case ScaleViewportExt: {
+            const int yDenom = r.s16(0), yNum = r.s16(2), xDenom = r.s16(4), xNum = r.s16(6);
+            if (xDenom == 0 || yDenom == 0)
+                break;
+            setMapping(state_.windowExt,
+                       QPointF(state_.viewportExt.x() * xNum / xDenom, state_.viewportExt.y() * yNum / yDenom),
+                       state_.mapMode);
+            break;
+        }
+        case SetRop2: state_.rop2 = r.u16(0); break;
+        case SetTextCharExtra: state_.charExtra = r.s16(0); break;
+        case SetTextJustification:
+            state_.breakCount = r.s16(0);
+            state_.breakExtra = r.s16(2);
+            break;
         case ScaleWindowExt: {
             const int yDenom = r.s16(0), yNum = r.s16(2), xDenom = r.s16(4), xNum = r.s16(6);
             if (xDenom == 0 || yDenom == 0)
@@ -906,6 +1049,7 @@ private:
             o.font.italic = r.byte(10);
             o.font.underline = r.byte(11);
             o.font.strikeOut = r.byte(12);
+            o.font.charset = r.byte(13);
             qsizetype end = 18;
             while (end < r.size && end < 18 + 32 && r.p[end] != 0)
                 ++end;
@@ -986,6 +1130,7 @@ private:
             drawArcShape(r);
             break;
         case SetPixel: {
+            plainMix();
             const QPointF at = dev(r.s16(6), r.s16(4));
             painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), r.colour(0));
             break;
@@ -1043,7 +1188,19 @@ private:
             blit(*image, rop, xSrc, top, wSrc, hSrc, xDst, yDst, wDst, hDst);
             break;
         }
-        case DibStretchBlt: {
+        case SetDibToDev: {
+            const quint16 usage = r.u16(0);
+            const int yDib = r.s16(6), xDib = r.s16(8), h = r.s16(10), w = r.s16(12), yDst = r.s16(14), xDst = r.s16(16);
+            const std::optional<QImage> image = bitmap(r, 18, usage == 1);
+            if (!image)
+                break;
+            // Pixel for unit, the source measured from the bitmap's last row unless it runs down.
+            const int top = topDown(r.p + 18, r.size - 18) ? yDib : image->height() - yDib - std::abs(h);
+            blit(*image, kRopSrcCopy, xDib, top, w, h, xDst, yDst, w, h);
+            break;
+        }
+        case DibStretchBlt:
+        case StretchBlt: {
             const quint32 rop = r.u32(0);
             if (r.size == 22) { // no bitmap: a pattern operation
                 patternBlit(rop, r.s16(20), r.s16(18), r.s16(16), r.s16(14));
@@ -1051,27 +1208,27 @@ private:
             }
             const int hSrc = r.s16(4), wSrc = r.s16(6), ySrc = r.s16(8), xSrc = r.s16(10);
             const int hDst = r.s16(12), wDst = r.s16(14), yDst = r.s16(16), xDst = r.s16(18);
-            const std::optional<QImage> image = bitmap(r, 20, false);
+            const std::optional<QImage> image = r.function == StretchBlt ? deviceBitmap(r, 20) : bitmap(r, 20, false);
             if (image)
                 blit(*image, rop, xSrc, ySrc, wSrc, hSrc, xDst, yDst, wDst, hDst);
             break;
         }
-        case DibBitBlt: {
+        case DibBitBlt:
+        case BitBlt: {
             const quint32 rop = r.u32(0);
             if (r.size == 18) {
                 patternBlit(rop, r.s16(16), r.s16(14), r.s16(12), r.s16(10));
                 break;
             }
             const int ySrc = r.s16(4), xSrc = r.s16(6), h = r.s16(8), w = r.s16(10), yDst = r.s16(12), xDst = r.s16(14);
-            const std::optional<QImage> image = bitmap(r, 16, false);
+            const std::optional<QImage> image = r.function == BitBlt ? deviceBitmap(r, 16) : bitmap(r, 16, false);
             if (image)
                 blit(*image, rop, xSrc, ySrc, w, h, xDst, yDst, w, h);
             break;
         }
 
         default:
-            // Palettes, regions, escapes, viewport settings of the recording device, raster
-            // modes: nothing to draw.
+            // Palettes, regions, escapes, stretching modes: nothing to draw.
             break;
         }
     }
@@ -1088,6 +1245,8 @@ private:
     std::map<QString, QFont> fonts_;
     qreal scaleX_ = 1;
     qreal scaleY_ = 1;
+    QPointF frameViewport_; // the frame's size, the viewport a file starts with
+    QPointF deviceUnit_;    // a device unit on the picture, in pixels
     double work_ = 0;
     qint64 points_ = 0;
     qint64 textChars_ = 0;

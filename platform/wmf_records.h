@@ -121,6 +121,29 @@ constexpr quint16 kPenJoinMask = 0xF000, kPenJoinBevel = 0x1000, kPenJoinMiter =
 constexpr quint16 kBrushSolid = 0, kBrushNull = 1, kBrushHatched = 2, kBrushPattern = 3, kBrushDibPattern = 5,
                   kBrushDibPatternPt = 6;
 
+// How pens and brushes mix with what is under them.
+enum Mix : quint16 {
+    kMixBlack = 1,
+    kMixNotMergePen = 2,
+    kMixMaskNotPen = 3,
+    kMixNotCopyPen = 4,
+    kMixMaskPenNot = 5,
+    kMixNot = 6,
+    kMixXorPen = 7,
+    kMixNotMaskPen = 8,
+    kMixMaskPen = 9,
+    kMixNotXorPen = 10,
+    kMixNop = 11,
+    kMixMergeNotPen = 12,
+    kMixCopyPen = 13,
+    kMixMergePenNot = 14,
+    kMixMergePen = 15,
+    kMixWhite = 16,
+};
+
+// Character sets of fonts that change how text bytes are read.
+constexpr int kCharsetSymbol = 2;
+
 // Raster operations used by the bitmap records.
 constexpr quint32 kRopSrcCopy = 0x00CC0020;
 constexpr quint32 kRopSrcAnd = 0x008800C6;

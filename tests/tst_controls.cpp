@@ -201,6 +201,15 @@ void TestControls::scrollBarRules()
     sb.bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(sb.value(), 10);
     QCOMPARE(changes, 1);
+
+    // A bar given the whole range of a whole number holds a photo's width in twips.
+    ScrollBar wide(Qt::Horizontal);
+    wide.setRangeLimit(ScrollBar::kRangeWhole);
+    QCOMPARE(errorOf([&] { wide.setMax(40800); }), 0);
+    QCOMPARE(errorOf([&] { wide.setValue(40800); }), 0);
+    QCOMPARE(wide.bar()->value(), 40800);
+    QCOMPARE(errorOf([&] { wide.setMax(2147483648LL); }), int(ErrOverflow));
+    QCOMPARE(wide.max(), 40800);
 }
 
 void TestControls::comboBoxEvents()

@@ -1,11 +1,15 @@
 // The full-screen view: centring, scroll bars and their ranges, zoom, leaving it, and its use
 // by the scan. Pictures are made at sizes relative to the screen, whatever its size.
 #include "support/fixture.h"
+#include "support/peak_memory.h"
 
 #include "platform/pictures.h"
 #include "platform/twips.h"
 
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 using qltest::TestProgram;
@@ -87,11 +91,16 @@ private Q_SLOTS:
     void oddMaximaStartHalfToEven();
     void largeStep_data();
     void largeStep();
-    void differenceBeyond16BitsEndsLayout_data();
-    void differenceBeyond16BitsEndsLayout();
+    void rangesHoldTheWholePicture_data();
+    void rangesHoldTheWholePicture();
+    void wheelScrollsThePicture_data();
+    void wheelScrollsThePicture();
     void zoomThenFullScreenButtonRestoresOwnSize_data();
     void zoomThenFullScreenButtonRestoresOwnSize();
     void zoomButtonsGoWithTheSurface();
+    void zoomKeepsMemoryFlat();
+    void zoomedPictureLooksAsWhenScaledWhole_data();
+    void zoomedPictureLooksAsWhenScaledWhole();
     void fullScreenButtonDuringScanStopsItFirst_data();
     void fullScreenButtonDuringScanStopsItFirst();
     void scanWithDiaplThenClickBackToPreview();
@@ -100,6 +109,7 @@ private Q_SLOTS:
     void failuresOfTheFullScreenView_data();
     void failuresOfTheFullScreenView();
     void screenshotOfScrollingView();
+    void screenshotOfAPhotoAtItsCorner();
 };
 
 // ---------------------------------------------------------------- pictures that fit
@@ -187,7 +197,7 @@ void tst_fullscreen::largerPictureGetsBothBars()
     QCOMPARE(f.VScroll1.max(), vMax);
     QCOMPARE(f.VScroll1.largeChange(), vLarge);
     QCOMPARE(f.VScroll1.value(), vValue);
-    QCOMPARE(f.VScroll1.smallChange(), 10);
+    QCOMPARE(f.VScroll1.smallChange(), 300); // twenty pixels: an arrow moves what one can see
     QCOMPARE(f.HScroll1.max(), hMax);
     QCOMPARE(f.HScroll1.largeChange(), hLarge);
     QCOMPARE(f.HScroll1.value(), hValue);
@@ -224,9 +234,9 @@ void tst_fullscreen::largerPictureGetsBothBars()
     f.HScroll1.setValue(0);
     QCOMPARE(f.picture2.left(), 0.0);
     f.HScroll1.bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(f.HScroll1.value(), 10);
-    QCOMPARE(f.picture2.left(), -10.0);
-    QCOMPARE(f.picture2.widget()->x(), -1);
+    QCOMPARE(f.HScroll1.value(), 300);
+    QCOMPARE(f.picture2.left(), -300.0);
+    QCOMPARE(f.picture2.widget()->x(), -20);
 }
 
 // The element's size after a zoom is any number of twips; these run the scrolling layout on
@@ -334,21 +344,28 @@ void tst_fullscreen::largeStep()
     QVERIFY(tp.msgs().boxes.isEmpty());
 }
 
-void tst_fullscreen::differenceBeyond16BitsEndsLayout_data()
+// The bars hold the whole free width and height: past the old 16-bit range (32767 twips) as well,
+// so every part of a photo can be reached.
+void tst_fullscreen::rangesHoldTheWholePicture_data()
 {
-    QTest::addColumn<int>("extraPx");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("32760 twips taller") << 2184 << true;
-    QTest::newRow("32775 twips taller") << 2185 << false;
+    QTest::addColumn<int>("wPx"); // picture size; 0: as the screen, below 0: that much narrower
+    QTest::addColumn<int>("hPx");
+    QTest::addColumn<int>("extraH"); // pixels added to the height beyond the screen's
+    QTest::newRow("32760 twips taller") << 40 << 0 << 2184;
+    QTest::newRow("32775 twips taller") << 40 << 0 << 2185;
+    QTest::newRow("a 4000 x 3000 photo") << 4000 << 3000 << 0;
+    QTest::newRow("a 6000 x 4000 photo") << 6000 << 4000 << 0;
 }
 
-void tst_fullscreen::differenceBeyond16BitsEndsLayout()
+void tst_fullscreen::rangesHoldTheWholePicture()
 {
-    QFETCH(int, extraPx);
-    QFETCH(bool, accepted);
+    QFETCH(int, wPx);
+    QFETCH(int, hPx);
+    QFETCH(int, extraH);
     TestProgram tp;
     const Screen s = screenOf(tp);
-    solidBmp(tp, QStringLiteral("a.bmp"), 40, s.h + extraPx, kColours[0]);
+    const int w = wPx, h = hPx ? hPx : s.h + extraH;
+    solidBmp(tp, QStringLiteral("a.bmp"), w, h, kColours[0]);
     ql::Form1& f = startForTicks(tp, kData);
     tp.msgs().boxes.clear();
 
@@ -356,25 +373,74 @@ void tst_fullscreen::differenceBeyond16BitsEndsLayout()
 
     QVERIFY(coversScreen(f));
     QVERIFY(f.VScroll1.visible() && f.HScroll1.visible());
-    QCOMPARE(f.picture2.height(), (s.h + extraPx) * 15.0);
+    QCOMPARE(f.picture2.height(), h * 15.0);
     QVERIFY(tp.msgs().boxes.isEmpty());
     QCOMPARE(tp.sys().mousePointer(), 0);
-    if (accepted) {
-        const int hMax = int(s.W) - 40 * 15;
-        QCOMPARE(f.VScroll1.max(), 32760);
-        QCOMPARE(f.VScroll1.largeChange(), 1638);
-        QCOMPARE(f.VScroll1.value(), 16380);
-        QCOMPARE(f.HScroll1.max(), hMax);
-        QCOMPARE(f.HScroll1.largeChange(), hMax / 20);
-        return;
-    }
-    // The maximum overflowed: nothing of the bars was set, the picture stays centred.
-    QCOMPARE(f.VScroll1.max(), 32000);
-    QCOMPARE(f.VScroll1.largeChange(), 10);
-    QCOMPARE(f.VScroll1.value(), 100);
-    QCOMPARE(f.HScroll1.max(), 32000);
-    QCOMPARE(f.HScroll1.value(), 100);
-    QCOMPARE(f.picture2.top(), (s.H - f.picture2.height()) / 2);
+    const long long vMax = std::llabs(qint64(s.H) - h * 15LL), hMax = std::llabs(qint64(s.W) - w * 15LL);
+    const auto halfEven = [](long long m) { return (m % 2 == 0 || (m / 2) % 2 == 0) ? m / 2 : m / 2 + 1; };
+    QCOMPARE(f.VScroll1.max(), int(vMax));
+    QCOMPARE(f.VScroll1.largeChange(), int(vMax / 20));
+    QCOMPARE(f.VScroll1.value(), int(halfEven(vMax)));
+    QCOMPARE(f.HScroll1.max(), int(hMax));
+    QCOMPARE(f.HScroll1.largeChange(), int(hMax / 20));
+    QCOMPARE(f.HScroll1.value(), int(halfEven(hMax)));
+    QCOMPARE(f.picture2.top(), -double(halfEven(vMax)));
+    // The far corner can be reached.
+    f.VScroll1.setValue(f.VScroll1.max());
+    f.HScroll1.setValue(f.HScroll1.max());
+    QCOMPARE(f.picture2.top() + f.picture2.height(), h > s.h ? s.H : h * 15.0 - vMax);
+    if (w > s.w)
+        QCOMPARE(f.picture2.left() + f.picture2.width(), s.W);
+}
+
+// The wheel, turned over the picture through the X server, scrolls it: down and up, and sideways
+// with Shift held.
+void tst_fullscreen::wheelScrollsThePicture_data()
+{
+    QTest::addColumn<QString>("buttons"); // X buttons: 4 up, 5 down
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("vBy");
+    QTest::addColumn<int>("hBy");
+    const int notch = QApplication::wheelScrollLines() * 300;
+    QTest::newRow("down two notches") << "5 5" << false << 2 * notch << 0;
+    QTest::newRow("down then up") << "5 4" << false << 0 << 0;
+    QTest::newRow("sideways with Shift") << "5" << true << 0 << notch;
+}
+
+void tst_fullscreen::wheelScrollsThePicture()
+{
+    QFETCH(QString, buttons);
+    QFETCH(bool, shift);
+    QFETCH(int, vBy);
+    QFETCH(int, hBy);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed (scripts/deps.sh test installs it)");
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    TestProgram tp;
+    const Screen s = screenOf(tp);
+    patternBmp(tp, QStringLiteral("grand.bmp"), s.w * 2, s.h * 2);
+    ql::Form1& f = startForTicks(tp, kData);
+    fullScreen(f, 0);
+    QVERIFY(coversScreen(f));
+    QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
+    f.widget()->activateWindow();
+    QTest::qWait(100);
+    const int v0 = f.VScroll1.value(), h0 = f.HScroll1.value();
+
+    QStringList args{QStringLiteral("mousemove"), QString::number(s.w / 2), QString::number(s.h / 2)};
+    if (shift)
+        args << QStringLiteral("keydown") << QStringLiteral("shift");
+    for (const QString& b : buttons.split(QLatin1Char(' ')))
+        args << QStringLiteral("click") << b;
+    if (shift)
+        args << QStringLiteral("keyup") << QStringLiteral("shift");
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.VScroll1.value(), v0 + vBy, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.HScroll1.value(), h0 + hBy, 3000);
+    QCOMPARE(f.picture2.top(), -double(f.VScroll1.value()));
+    QCOMPARE(f.picture2.left(), -double(f.HScroll1.value()));
 }
 
 // ---------------------------------------------------------------- zoom
@@ -445,6 +511,84 @@ void tst_fullscreen::zoomButtonsGoWithTheSurface()
     QCOMPARE(f.windowState(), 0);
     QVERIFY(!f.zomplus.widget()->isVisible());
     QVERIFY(!f.zommoins.widget()->isVisible());
+}
+
+namespace {
+
+// A smooth picture, as a photo is: gradients with a few soft shapes.
+void photoBmp(TestProgram& tp, const QString& name, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(40 + 180 * x / w, 60 + 150 * y / h, 200 - 150 * (x + y) / (w + h));
+    }
+    tp.mkdir(kData);
+    ql::Pictures::saveBmp(img, tp.native(kData + QLatin1Char('\\') + name));
+}
+
+} // namespace
+
+// Forty clicks on "+" make the element 45 times the picture's size; painting it takes no more
+// memory than painting the screen.
+void tst_fullscreen::zoomKeepsMemoryFlat()
+{
+    TestProgram tp;
+    photoBmp(tp, QStringLiteral("a.bmp"), 150, 100);
+    ql::Form1& f = startForTicks(tp, kData);
+    fullScreen(f, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
+    QTest::qWait(50);
+    if (!qltest::resetPeakMemory())
+        QSKIP("the peak memory of the process cannot be reset here");
+    const qint64 before = qltest::peakMemoryKb();
+    for (int i = 0; i < 40; ++i) {
+        f.zomplus.click();
+        f.widget()->repaint(); // painted at each zoom, as the user sees it
+        QCoreApplication::processEvents();
+    }
+    const qint64 grown = qltest::peakMemoryKb() - before;
+    QVERIFY(f.picture2.width() > 150 * 15 * 45);
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+}
+
+// What is shown of a zoomed picture is what scaling the whole picture to the element would show.
+void tst_fullscreen::zoomedPictureLooksAsWhenScaledWhole_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::newRow("enlarged, part of it in view") << "++++++++++";
+    QTest::newRow("shrunk, all of it in view") << "---";
+}
+
+void tst_fullscreen::zoomedPictureLooksAsWhenScaledWhole()
+{
+    QFETCH(QString, clicks);
+    TestProgram tp;
+    const Screen s = screenOf(tp);
+    photoBmp(tp, QStringLiteral("a.bmp"), s.w / 2, s.h / 2);
+    ql::Form1& f = startForTicks(tp, kData);
+    fullScreen(f, 0);
+    for (QChar c : clicks)
+        (c == QLatin1Char('+') ? f.zomplus : f.zommoins).click();
+    QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
+
+    const QImage shown = f.picture2.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = f.picture2.picture()
+                             .scaled(f.picture2.widget()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    // Compared where the element is in view.
+    const QRect inView = f.picture2.widget()->visibleRegion().boundingRect();
+    QVERIFY(!inView.isEmpty());
+    int worst = 0, checked = 0;
+    for (int y = inView.top(); y <= inView.bottom(); y += 7)
+        for (int x = inView.left(); x <= inView.right(); x += 7) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            ++checked;
+        }
+    QVERIFY(checked > 1000);
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
 }
 
 // ---------------------------------------------------------------- with the scan
@@ -683,6 +827,51 @@ void tst_fullscreen::screenshotOfScrollingView()
     f.HScroll1.setValue(f.HScroll1.max());
     img = shown();
     QCOMPARE(img.pixelColor(s.w / 2, s.h / 2), patternAt(s.w / 2 + 300, s.h / 2 + 200));
+}
+
+// A 6000 x 4000 photo in full screen, scrolled to its bottom-right corner: the corner shows, and
+// a screenshot is left for a look.
+void tst_fullscreen::screenshotOfAPhotoAtItsCorner()
+{
+    TestProgram tp;
+    const Screen s = screenOf(tp);
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb(30 + 200 * x / 6000, 40 + 180 * y / 4000, 120);
+    }
+    {
+        QPainter p(&photo);
+        p.fillRect(6000 - 400, 4000 - 300, 400, 300, QColor(220, 30, 30)); // the corner, red
+        p.fillRect(6000 - 200, 4000 - 150, 200, 150, Qt::white);
+        p.setPen(Qt::black);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(60);
+        p.setFont(font);
+        p.drawText(QRect(6000 - 400, 4000 - 300, 400, 150), Qt::AlignCenter, QStringLiteral("coin"));
+    }
+    tp.mkdir(kData);
+    QVERIFY(photo.save(tp.native(kData + QStringLiteral("\\photo.jpg")), "JPEG", 90));
+    photo = QImage();
+    ql::Form1& f = startForTicks(tp, kData);
+    fullScreen(f, 0);
+    QVERIFY(coversScreen(f));
+    QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
+
+    f.VScroll1.setValue(f.VScroll1.max());
+    f.HScroll1.setValue(f.HScroll1.max());
+    QTest::qWait(200);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(screen.save(QStringLiteral("/tmp/shot-photo-fullscreen.png")));
+
+    const QImage img = f.widget()->grab().toImage();
+    // The picture's last pixels touch the screen's bottom-right corner, under the bars.
+    QCOMPARE(f.picture2.left() + f.picture2.width(), s.W);
+    QCOMPARE(f.picture2.top() + f.picture2.height(), s.H);
+    const QColor red = img.pixelColor(s.w - 300, s.h - 250), white = img.pixelColor(s.w - 100, s.h - 100);
+    QVERIFY2(red.red() > 180 && red.green() < 80, qPrintable(red.name()));
+    QVERIFY2(white.lightness() > 230, qPrintable(white.name()));
 }
 
 QTEST_MAIN(tst_fullscreen)

@@ -354,15 +354,18 @@ void TstHostile::pictures_data()
     };
     for (const auto& c : intact) {
         const QByteArray bytes = seed(c.seed);
-        // The whole file shows: the cut ones below fail because they are cut.
+        // The whole file shows: the cut ones below fail because they are cut (a GIF only when
+        // its first frame is).
         QTest::addRow("%s whole", c.name) << QString::fromLatin1(c.name) << bytes << true;
         const qsizetype n = bytes.size();
         const qsizetype cuts[] = {0, 1, 2, 13, 30, n / 3, n / 2, n - 7, n - 2, n - 1};
         for (qsizetype cut : cuts) {
             if (cut < 0 || cut >= n)
                 continue;
+            // A GIF shows its first frame: one that lacks only its trailer still shows.
+            const bool onlyTrailer = QByteArray(c.name).endsWith(".gif") && cut == n - 1;
             QTest::addRow("%s cut at %lld of %lld", c.name, (long long)cut, (long long)n)
-                << QString::fromLatin1(c.name) << bytes.left(cut) << false;
+                << QString::fromLatin1(c.name) << bytes.left(cut) << onlyTrailer;
         }
     }
 

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void pictureCentredOrStretched_data();
     void pictureCentredOrStretched();
     void pictureFullScreen();
+    void pictureByContentWhereNoRule_data();
+    void pictureByContentWhereNoRule();
     void textLeavesFullScreen();
     void resultsListShown();
     void resultsListClick();
@@ -634,6 +636,89 @@ void TestOpening::pictureFullScreen()
         QVERIFY(f.picfondz.visible());
         QCOMPARE(f.picture2.picture().size(), QSize(50, 40));
         QCOMPARE(v.tp.sys().mousePointer(), 0);
+    }
+}
+
+// A name no rule of the table knows goes to the text view; when its content is a picture that one
+// of Qt's readers recognises, it is shown as a picture instead, with the picture commands. The
+// table's own keys behave as they always did.
+void TestOpening::pictureByContentWhereNoRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("docPreference");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<QString>("shown"); // picture, text, write or failure
+    const QByteArray png = pictureBytes(40, 30, QColor(200, 40, 40), "PNG");
+    QTest::newRow("PNG") << "photo.png" << png << 0 << false << "picture";
+    QTest::newRow("WebP") << "photo.webp" << pictureBytes(40, 30, QColor(200, 40, 40), "WEBP") << 0 << false << "picture";
+    QTest::newRow("TIFF") << "scan.tif" << pictureBytes(40, 30, QColor(200, 40, 40), "TIFF") << 0 << false << "picture";
+    QTest::newRow("JPEG under another name") << "photo.jfif" << pictureBytes(40, 30, QColor(200, 40, 40), "JPEG") << 0
+                                            << false << "picture";
+    QTest::newRow("PNG straight to full screen") << "photo.png" << png << 0 << true << "picture";
+    QTest::newRow("PNG with the .doc preference: the word processor, as before") << "photo.png" << png << 1 << false
+                                                                               << "write";
+    QTest::newRow("text") << "notes.log" << QByteArray("une ligne\r\n") << 0 << false << "text";
+    QTest::newRow("a PNG cut short") << "casse.png" << png.left(60) << 0 << false << "text";
+    QTest::newRow("TGA: its reader takes other files for its own")
+        << "x.tga" << QByteArray::fromHex("000002000000000000000000020002001800") + QByteArray(12, '\x7f') << 0 << false
+        << "text";
+    QTest::newRow("PNG under a text key: text, as before") << "a.dat" << png << 0 << false << "text";
+    QTest::newRow("PNG under a picture key: refused, as before") << "a.bmp" << png << 0 << false << "failure";
+}
+
+void TestOpening::pictureByContentWhereNoRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, docPreference);
+    QFETCH(bool, fullScreen);
+    QFETCH(QString, shown);
+    Viewer v({{name, content}}, {QStringLiteral("lowriter")});
+    ql::Form1& f = v.f();
+    v.d().Check1.setValue(docPreference);
+    f.diapl.setValue(fullScreen ? 1 : 0);
+    v.dirty();
+    v.setButtons(false);
+    QVERIFY(v.open(name));
+
+    QCOMPARE(v.tp.sys().mousePointer(), 0);
+    QVERIFY(v.tp.msgs().boxes.isEmpty());
+    if (shown == QLatin1String("picture")) {
+        QVERIFY(!f.Txtedit.visible());
+        QCOMPARE(f.Text1.text(), statusOf(name, content.size()));
+        QVERIFY(f.Command10.enabled());
+        QVERIFY(v.launches.isEmpty());
+        if (fullScreen) {
+            QCOMPARE(f.windowState(), 2);
+            QCOMPARE(f.picture2.picture().size(), QSize(40, 30));
+            return;
+        }
+        QVERIFY(f.dessin1.hasPicture());
+        QCOMPARE(f.dessin1.picture().size(), QSize(40, 30));
+        QVERIFY(qAbs(f.dessin1.picture().pixelColor(20, 15).red() - 200) < 20);
+        QVERIFY(f.Commande1.enabled());
+        QVERIFY(f.Commande4.enabled());
+        QVERIFY(f.Commande8.enabled());
+        // The full-screen command shows it there too.
+        f.Commande4.click();
+        QCOMPARE(f.windowState(), 2);
+        QCOMPARE(f.picture2.picture().size(), QSize(40, 30));
+    } else if (shown == QLatin1String("text")) {
+        QVERIFY(f.Txtedit.visible());
+        QVERIFY(!f.dessin1.hasPicture());
+        QVERIFY(!f.Commande4.enabled());
+        QCOMPARE(f.Text1.text(), ql::Form1::banner());
+    } else if (shown == QLatin1String("write")) {
+        QCOMPARE(v.launches.size(), 1);
+        QCOMPARE(v.launches.at(0).program, QStringLiteral("lowriter"));
+        QVERIFY(!f.dessin1.hasPicture());
+        QVERIFY(!f.Txtedit.visible());
+    } else {
+        QVERIFY(!f.dessin1.hasPicture());
+        QVERIFY(!f.Txtedit.visible());
+        QVERIFY(!f.Command10.enabled());
+        QCOMPARE(f.Text1.text(), ql::Form1::banner());
     }
 }
 

@@ -3,7 +3,10 @@
 // transparency and never damages an existing file, and the clipboard is the system's.
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
+#include "platform/msgbox.h"
 #include "platform/pictures.h"
+#include "platform/services.h"
+#include "support/peak_memory.h"
 #include "support/unprivileged.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,6 +122,29 @@ QImage halves(int w, int h, QImage::Format format = QImage::Format_RGB32)
 
 // -- file makers --------------------------------------------------------------------------------
 
+// A run-length BMP (8 or 4 bits a pixel, colours red and blue) of the given codes.
+QByteArray rleFile(bool four, int w, int h, const QByteArray& bits)
+{
+    QByteArray info;
+    put32(info, 40);
+    put32(info, quint32(w));
+    put32(info, quint32(h));
+    put16(info, 1);
+    put16(info, four ? 4 : 8);
+    put32(info, four ? 2 : 1);
+    put32(info, quint32(bits.size()));
+    put32(info, 0);
+    put32(info, 0);
+    put32(info, 2);
+    put32(info, 0);
+    const QByteArray palette = QByteArray::fromHex("0000FF00" "FF000000"); // red, blue (B, G, R, 0)
+    QByteArray file("BM");
+    put32(file, quint32(14 + info.size() + palette.size() + bits.size()));
+    put32(file, 0);
+    put32(file, quint32(14 + info.size() + palette.size()));
+    return file + info + palette + bits;
+}
+
 // A BMP of the halves picture drawn as run-length codes (with literal runs, and a move in RLE8).
 QByteArray rleBmp(bool four, int declaredW = 16, int declaredH = 8)
 {
@@ -135,24 +162,13 @@ QByteArray rleBmp(bool four, int declaredW = 16, int declaredH = 8)
         bits += QByteArray::fromHex("0000"); // end of line
     }
     bits += QByteArray::fromHex("0001"); // end of bitmap
-    QByteArray info;
-    put32(info, 40);
-    put32(info, quint32(declaredW));
-    put32(info, quint32(declaredH));
-    put16(info, 1);
-    put16(info, four ? 4 : 8);
-    put32(info, four ? 2 : 1);
-    put32(info, quint32(bits.size()));
-    put32(info, 0);
-    put32(info, 0);
-    put32(info, 2);
-    put32(info, 0);
-    const QByteArray palette = QByteArray::fromHex("0000FF00" "FF000000"); // red, blue (B, G, R, 0)
-    QByteArray file("BM");
-    put32(file, quint32(14 + info.size() + palette.size() + bits.size()));
-    put32(file, 0);
-    put32(file, quint32(14 + info.size() + palette.size()));
-    return file + info + palette + bits;
+    return rleFile(four, declaredW, declaredH, bits);
+}
+
+// A 4 × 2 run-length BMP drawn by the given codes.
+QByteArray rleFile(bool four, const QByteArray& codesHex)
+{
+    return rleFile(four, 4, 2, QByteArray::fromHex(codesHex));
 }
 
 QByteArray topDownBmp()
@@ -171,22 +187,29 @@ QByteArray topDownBmp()
     return out;
 }
 
-// A GIF written with a clear code before every two pixels, so that codes stay 3 bits wide.
-QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int declaredW = -1, int declaredH = -1)
+// The header of a GIF with a four-colour table: red, blue, green, white.
+QByteArray gifHeader(int screenW, int screenH)
 {
-    const int dw = declaredW < 0 ? w : declaredW;
-    const int dh = declaredH < 0 ? h : declaredH;
     QByteArray gif("GIF89a");
-    put16(gif, dw);
-    put16(gif, dh);
+    put16(gif, screenW);
+    put16(gif, screenH);
     gif.append(char(0xF1)).append('\0').append('\0');
     for (QRgb c : {kRed, kBlue, kGreen, kWhite})
         gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    return gif;
+}
+
+// One frame of a GIF (descriptor and data), written with a clear code before every two pixels so
+// that codes stay 3 bits wide; `declaredW` and `declaredH` override the size in its descriptor.
+QByteArray gifFrame(int left, int top, int w, int h, const std::function<int(int, int)>& index, int declaredW = -1,
+                    int declaredH = -1)
+{
+    QByteArray gif;
     gif.append(char(0x2C));
-    put16(gif, 0);
-    put16(gif, 0);
-    put16(gif, dw);
-    put16(gif, dh);
+    put16(gif, left);
+    put16(gif, top);
+    put16(gif, declaredW < 0 ? w : declaredW);
+    put16(gif, declaredH < 0 ? h : declaredH);
     gif.append('\0');
     gif.append(char(2)); // minimum code size
     QByteArray data;
@@ -217,8 +240,14 @@ QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int 
         gif += block;
     }
     gif.append('\0');
-    gif.append(char(0x3B));
     return gif;
+}
+
+QByteArray makeGif(int w, int h, const std::function<int(int, int)>& index, int declaredW = -1, int declaredH = -1)
+{
+    const int dw = declaredW < 0 ? w : declaredW;
+    const int dh = declaredH < 0 ? h : declaredH;
+    return gifHeader(dw, dh) + gifFrame(0, 0, w, h, index, dw, dh) + char(0x3B);
 }
 
 QByteArray halvesGif() { return makeGif(16, 8, [](int x, int) { return x < 8 ? 0 : 1; }); }
@@ -305,6 +334,82 @@ QByteArray withJpegSize(QByteArray jpeg, int w, int h)
     return {};
 }
 
+// Channel masks of a true-colour BMP.
+struct Masks {
+    quint32 r = 0, g = 0, b = 0, a = 0;
+};
+
+// A 5 × 1 BMP of 16 or 32 bits a pixel whose channels are packed by `m`: white, red, green, blue
+// (all opaque), then every channel at the top bit of its mask alone (its middle value). The
+// masks go after a 40-byte header (compression 3, or 6 with alpha) or inside a larger one.
+QByteArray maskedBmp(int bits, const Masks& m, int headerSize, quint32 compression = 3)
+{
+    const auto top = [](quint32 mask) { return mask ? quint32(1) << (31 - qCountLeadingZeroBits(mask)) : 0u; };
+    const quint32 pixels[5] = {m.r | m.g | m.b | m.a, m.r | m.a, m.g | m.a, m.b | m.a,
+                               top(m.r) | top(m.g) | top(m.b) | top(m.a)};
+    QByteArray rows;
+    for (quint32 v : pixels) {
+        if (bits == 16)
+            put16(rows, int(v));
+        else
+            put32(rows, v);
+    }
+    while (rows.size() % 4)
+        rows.append('\0');
+    QByteArray info;
+    put32(info, quint32(headerSize));
+    put32(info, 5);
+    put32(info, 1);
+    put16(info, 1);
+    put16(info, bits);
+    put32(info, compression);
+    put32(info, quint32(rows.size()));
+    put32(info, 2835);
+    put32(info, 2835);
+    put32(info, 0);
+    put32(info, 0);
+    QByteArray masks;
+    put32(masks, m.r);
+    put32(masks, m.g);
+    put32(masks, m.b);
+    if (headerSize > 40 || compression == 6)
+        put32(masks, m.a);
+    if (headerSize > 40) {
+        info += masks;
+        info += QByteArray(headerSize - info.size(), '\0');
+        masks.clear();
+    } else if (compression == 0) {
+        masks.clear();
+    }
+    QByteArray file("BM");
+    const int offset = 14 + int(info.size() + masks.size());
+    put32(file, quint32(offset + rows.size()));
+    put32(file, 0);
+    put32(file, quint32(offset));
+    return file + info + masks + rows;
+}
+
+// What a channel of `mask` holding `value` (already shifted down) reads as on 0..255.
+int scaled(quint32 mask, quint64 value)
+{
+    if (!mask)
+        return 0;
+    const quint64 full = (quint64(mask) >> qCountTrailingZeroBits(mask));
+    return int((value * 255 + full / 2) / full);
+}
+
+// The five pixels maskedBmp writes, as they must read.
+QList<QRgb> maskedBmpColours(const Masks& m)
+{
+    const auto mid = [](quint32 mask) {
+        return mask ? scaled(mask, quint64(1) << (31 - qCountLeadingZeroBits(mask) - qCountTrailingZeroBits(mask))) : 0;
+    };
+    const int alpha = m.a ? mid(m.a) : 255;
+    return {qRgba(255, 255, 255, 255), qRgba(m.r ? 255 : 0, 0, 0, 255), qRgba(0, m.g ? 255 : 0, 0, 255),
+            qRgba(0, 0, m.b ? 255 : 0, 255), qRgba(mid(m.r), mid(m.g), mid(m.b), alpha)};
+}
+
+
 // A packed bitmap (info header, colours, bottom-up rows) of 24 or 8 bits a pixel.
 QByteArray packedDib(const QImage& source, int bits = 24)
 {
@@ -345,6 +450,38 @@ QByteArray packedDib(const QImage& source, int bits = 24)
         dib += row;
     }
     return dib;
+}
+
+// A device bitmap as the old bitmap records carry it: 24 bits a pixel, or one bit when `mono`
+// (set bits where the picture is blue).
+QByteArray deviceBitmap(const QImage& source, bool mono = false)
+{
+    const QImage img = source.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    const int bits = mono ? 1 : 24;
+    const int stride = ((w * bits + 15) / 16) * 2;
+    QByteArray b;
+    put16(b, 0);
+    put16(b, w);
+    put16(b, h);
+    put16(b, stride);
+    b.append(char(1)).append(char(bits));
+    for (int y = 0; y < h; ++y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (mono) {
+                if (c == kBlue)
+                    row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            } else {
+                row[x * 3] = char(qBlue(c));
+                row[x * 3 + 1] = char(qGreen(c));
+                row[x * 3 + 2] = char(qRed(c));
+            }
+        }
+        b += row;
+    }
+    return b;
 }
 
 // A run-length bitmap of any declared size whose runs end at once (the rest is colour 0).
@@ -425,7 +562,7 @@ public:
         put16(p, hatch);
         return add(0x02FC, p);
     }
-    Wmf& font(int height, const QByteArray& face = "DejaVu Sans", int weight = 400)
+    Wmf& font(int height, const QByteArray& face = "DejaVu Sans", int weight = 400, int charset = 0)
     {
         QByteArray p;
         put16(p, height);
@@ -434,6 +571,7 @@ public:
         put16(p, 0);
         put16(p, weight);
         p += QByteArray(8, '\0');
+        p[13] = char(charset);
         p += face;
         p.append('\0');
         return add(0x02FB, p);
@@ -521,6 +659,31 @@ public:
         for (int v : {sh, sw, sy, sx, h, w, y, x})
             put16(p, v);
         return add(0x0B41, p + dib);
+    }
+    Wmf& setDiBitsToDevice(const QByteArray& dib, int x, int y, int w, int h, int sx, int sy, int scans)
+    {
+        QByteArray p;
+        for (int v : {0, scans, 0, sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0D33, p + dib);
+    }
+    // The old bitmap records carry a device bitmap: rows top-down, no colour table.
+    Wmf& bitBlt(const QByteArray& bitmap, int x, int y, int w, int h, int sx, int sy, quint32 rop = 0x00CC0020)
+    {
+        QByteArray p;
+        put32(p, rop);
+        for (int v : {sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0922, p + bitmap);
+    }
+    Wmf& stretchBlt(const QByteArray& bitmap, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                    quint32 rop = 0x00CC0020)
+    {
+        QByteArray p;
+        put32(p, rop);
+        for (int v : {sh, sw, sy, sx, h, w, y, x})
+            put16(p, v);
+        return add(0x0B23, p + bitmap);
     }
     Wmf& patBlt(int x, int y, int w, int h, quint32 rop)
     {
@@ -791,9 +954,11 @@ private Q_SLOTS:
         };
         for (const auto& [name, whole] : wholes) {
             QVERIFY2(decodeError(whole) == 0, name);
+            // A GIF shows its first frame: the trailer after it may be missing.
+            const qsizetype picture = whole.startsWith("GIF") ? whole.size() - 1 : whole.size();
             for (qsizetype cut : {qsizetype(1), qsizetype(5), qsizetype(20), whole.size() / 3, whole.size() / 2,
                                   whole.size() - 7, whole.size() - 2, whole.size() - 1}) {
-                if (cut > 0 && cut < whole.size())
+                if (cut > 0 && cut < picture)
                     QTest::addRow("%s cut at %lld", name, qlonglong(cut)) << whole.left(cut);
             }
         }
@@ -812,6 +977,19 @@ private Q_SLOTS:
         QTest::newRow("BMP 300 colours") << bigTable;
         QByteArray rle = rleBmp(false);
         QTest::newRow("BMP RLE without end mark") << rle.left(rle.size() - 2);
+        // A 4 × 2 picture whose codes go past it, or lie.
+        QTest::newRow("BMP RLE8 run past the row") << rleFile(false, "0500" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 literal past the row") << rleFile(false, "00050000000000" "00" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 rows past the top") << rleFile(false, "0400" "0000" "0401" "0000" "0401" "0001");
+        QTest::newRow("BMP RLE8 move past the picture") << rleFile(false, "00020900" "0001");
+        QTest::newRow("BMP RLE8 move above the top") << rleFile(false, "00020003" "0001");
+        QTest::newRow("BMP RLE4 run past the row") << rleFile(true, "0601" "0001");
+        QTest::newRow("BMP RLE4 literal past the row") << rleFile(true, "000501010100" "0001");
+        QTest::newRow("BMP masks overlapping") << maskedBmp(16, {0xF800, 0x0FE0, 0x001F, 0}, 40);
+        QTest::newRow("BMP mask with a hole") << maskedBmp(32, {0x00F0F000, 0x00000F00, 0x000000FF, 0}, 40);
+        QTest::newRow("BMP mask wider than the pixel") << maskedBmp(16, {0x001F0000, 0x03E0, 0x001F, 0}, 40);
+        QTest::newRow("BMP alpha overlapping a colour") << maskedBmp(32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x01000000 | 0x00800000}, 124);
+        QTest::newRow("BMP without colour masks") << maskedBmp(32, {0, 0, 0, 0xFF000000}, 124);
 
         QByteArray jpeg = encoded(halves(64, 48), "jpeg", 90);
         QTest::newRow("JPEG without end mark") << jpeg.left(jpeg.size() - 2) + QByteArray(8, '\0');
@@ -911,6 +1089,91 @@ private Q_SLOTS:
         QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms of processor").arg(ms)));
     }
 
+    // A large file is judged by its head: one that is no picture, or announces one over the limit,
+    // fails without being read (the peak memory of the process does not grow by its size).
+    void checksTheHeadBeforeReading_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("not a picture") << QByteArray("\x7f" "ELF\x02\x01\x01", 7);
+        QByteArray bmp = encoded(halves(16, 8), "bmp").left(54);
+        const qint32 side = 60000;
+        memcpy(bmp.data() + 18, &side, 4);
+        memcpy(bmp.data() + 22, &side, 4);
+        QTest::newRow("BMP of 60000 x 60000") << bmp;
+        QTest::newRow("GIF of 60000 x 60000") << makeGif(4, 2, [](int, int) { return 0; }, 60000, 60000).left(30);
+        const QByteArray jpeg = encoded(halves(64, 48), "jpeg", 90);
+        const QByteArray bigJpeg = withJpegSize(jpeg, 60000, 60000);
+        QTest::newRow("JPEG of 60000 x 60000") << bigJpeg.left(bigJpeg.indexOf(QByteArray::fromHex("FFDA")));
+    }
+    void checksTheHeadBeforeReading()
+    {
+        QFETCH(QByteArray, head);
+        const QString file = path(QStringLiteral("large.bmp"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(head), head.size());
+            QVERIFY(f.resize(400LL * 1024 * 1024)); // the rest is a hole: no disk used
+        }
+        if (!qltest::resetPeakMemory())
+            QSKIP("the peak memory of the process cannot be reset here");
+        const qint64 before = qltest::peakMemoryKb();
+        QCOMPARE(errorOf([&] { Pictures::load(file); }), int(ErrInvalidPicture));
+        const qint64 grown = qltest::peakMemoryKb() - before;
+        QFile::remove(file);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+    }
+
+    // A name whose bytes are not UTF-8 is opened by its bytes; its picture is judged by the head
+    // all the same, and read by content where the caller asks for any kind.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("anyKind");
+        QTest::addColumn<QSize>("picture"); // empty: refused with 481
+        const QByteArray bmp = encoded(halves(16, 8), "bmp");
+        const QByteArray png = encoded(halves(16, 8), "png");
+        QTest::newRow("BMP") << bmp << qint64(bmp.size()) << false << QSize(16, 8);
+        QTest::newRow("PNG, any kind asked") << png << qint64(png.size()) << true << QSize(16, 8);
+        QTest::newRow("PNG, the five kinds asked") << png << qint64(png.size()) << false << QSize();
+        QTest::newRow("400 MB that are no picture") << QByteArray("\x7f" "ELF", 4) << 400LL * 1024 * 1024 << false << QSize();
+        QTest::newRow("400 MB that are no picture, any kind asked") << QByteArray("\x7f" "ELF", 4) << 400LL * 1024 * 1024
+                                                                  << true << QSize();
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        QFETCH(bool, anyKind);
+        QFETCH(QSize, picture);
+        const QByteArray raw = QFile::encodeName(dir_.path()) + "/caf\xe9 \xff.bmp";
+        {
+            const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, head.constData(), size_t(head.size())), ssize_t(head.size()));
+            QCOMPARE(::ftruncate(fd, size), 0);
+            ::close(fd);
+        }
+        Services sys(FileSystem({{QLatin1Char('C'), dir_.path(), QString()}}), std::make_unique<MessageRecorder>());
+        const QString name = QStringLiteral("C:\\") + FileSystem::decodeName("caf\xe9 \xff.bmp");
+        const bool canReset = qltest::resetPeakMemory();
+        const qint64 before = qltest::peakMemoryKb();
+        QImage image;
+        const int error = errorOf([&] { image = sys.loadPicture(name, anyKind); });
+        const qint64 grown = qltest::peakMemoryKb() - before;
+        ::unlink(raw.constData());
+        if (picture.isEmpty()) {
+            QCOMPARE(error, int(ErrInvalidPicture));
+        } else {
+            QCOMPARE(error, 0);
+            QCOMPARE(image.size(), picture);
+            QCOMPARE(check(image, {{{1, 1}, kRed}, {{14, 6}, kBlue}}, 0), -1);
+        }
+        if (canReset)
+            QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+    }
+
     void loadsA48MegapixelPhoto()
     {
         QImage photo(8000, 6000, QImage::Format_RGB32);
@@ -962,6 +1225,94 @@ private Q_SLOTS:
         const QImage image = Pictures::decode(bytes);
         QCOMPARE(image.size(), QSize(48, 48));
         QCOMPARE(image.pixel(24, 24), kGreen);
+    }
+
+    // Files as cameras, phones and other programs write them: each shows its whole picture.
+    void decodesFilesFromElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tolerance");
+        const QByteArray jpeg = encoded(halves(16, 8), "jpeg", 95);
+        QTest::newRow("JPEG with a video after its end mark")
+            << jpeg + QByteArray::fromHex("0000001866747970") + QByteArray("mp42isom") + QByteArray(4000, 'v') << QSize(16, 8) << 40;
+        QTest::newRow("JPEG with maker data holding marks after its end")
+            << jpeg + QByteArray::fromHex("FFD8FFE100044D4DFFD9") + QByteArray(31, '\x55') << QSize(16, 8) << 40;
+        const auto halvesIndex = [](int x, int) { return x < 8 ? 0 : 1; };
+        const auto green = [](int, int) { return 2; };
+        QTest::newRow("GIF whose second frame is cut")
+            << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) + gifFrame(0, 0, 16, 8, green).left(20) << QSize(16, 8) << 0;
+        QTest::newRow("GIF without its trailer") << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) << QSize(16, 8) << 0;
+        QTest::newRow("GIF with a later frame far off its screen")
+            << gifHeader(16, 8) + gifFrame(0, 0, 16, 8, halvesIndex) + gifFrame(60000, 60000, 16, 8, green) + char(0x3B)
+            << QSize(16, 8) << 0;
+        QByteArray ico = makeIco({halves(16, 16)});
+        ico[6 + 1] = 32; // the directory says 16 × 32
+        QTest::newRow("ICO whose directory disagrees with its bitmap") << ico << QSize(16, 16) << 0;
+    }
+    void decodesFilesFromElsewhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(int, tolerance);
+        QuietDecoders quiet;
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(bytes); }), 0);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(check(image, {{{1, 1}, kRed}, {{6, 6}, kRed}, {{9, 1}, kBlue}, {{14, 6}, kBlue}}, tolerance), -1);
+    }
+
+    // An 11 × 11 GIF whose only frame lies far off its screen: what is drawn is the screen.
+    void gifFrameOffItsScreenIsJudgedOnTheScreen()
+    {
+        QuietDecoders quiet;
+        const QByteArray gif = gifHeader(11, 11) + gifFrame(60000, 60000, 11, 11, [](int, int) { return 2; }) + char(0x3B);
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(gif); }), 0);
+        QCOMPARE(image.size(), QSize(11, 11));
+    }
+
+    // Every valid set of channel masks: each channel scaled to 0..255, so its top value is 255.
+    void bmpChannelMasks_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<quint32>("r");
+        QTest::addColumn<quint32>("g");
+        QTest::addColumn<quint32>("b");
+        QTest::addColumn<quint32>("a");
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("compression");
+        QTest::newRow("32 bits 11-11-10") << 32 << 0xFFE00000u << 0x001FFC00u << 0x000003FFu << 0u << 40 << 3;
+        QTest::newRow("32 bits 10-10-10-2 with alpha") << 32 << 0x3FF00000u << 0x000FFC00u << 0x000003FFu << 0xC0000000u << 124 << 3;
+        QTest::newRow("16 bits 3-10-3") << 16 << 0xE000u << 0x1FF8u << 0x0007u << 0u << 40 << 3;
+        QTest::newRow("32 bits 7-18-7") << 32 << 0xFE000000u << 0x01FFFF80u << 0x0000007Fu << 0u << 40 << 3;
+        QTest::newRow("16 bits 1-9-2-4 with alpha") << 16 << 0x8000u << 0x7FC0u << 0x0030u << 0x000Fu << 124 << 3;
+        QTest::newRow("16 bits 5-5-5-1") << 16 << 0x7C00u << 0x03E0u << 0x001Fu << 0x8000u << 124 << 3;
+        QTest::newRow("32 bits 6-17-5-4") << 32 << 0xFC000000u << 0x03FFFE00u << 0x000001F0u << 0x0000000Fu << 56 << 3;
+        QTest::newRow("32 bits 8-12-8-4") << 32 << 0xFF000000u << 0x00FFF000u << 0x00000FF0u << 0x0000000Fu << 108 << 3;
+        QTest::newRow("16 bits 5-6-5") << 16 << 0xF800u << 0x07E0u << 0x001Fu << 0u << 40 << 3;
+        QTest::newRow("16 bits plain 5-5-5") << 16 << 0x7C00u << 0x03E0u << 0x001Fu << 0u << 40 << 0;
+        QTest::newRow("blue high, red low, alpha in a 40-byte header")
+            << 32 << 0x000003FFu << 0x000FFC00u << 0x3FF00000u << 0xC0000000u << 40 << 6;
+        QTest::newRow("32 bits 8-8-8 with a V3 header") << 32 << 0x00FF0000u << 0x0000FF00u << 0x000000FFu << 0u << 52 << 3;
+    }
+    void bmpChannelMasks()
+    {
+        QFETCH(int, bits);
+        QFETCH(quint32, r);
+        QFETCH(quint32, g);
+        QFETCH(quint32, b);
+        QFETCH(quint32, a);
+        QFETCH(int, header);
+        QFETCH(int, compression);
+        const Masks masks{r, g, b, a};
+        QImage image;
+        QCOMPARE(errorOf([&] { image = Pictures::decode(maskedBmp(bits, masks, header, quint32(compression))); }), 0);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(5, 1));
+        const QList<QRgb> wanted = maskedBmpColours(masks);
+        for (int x = 0; x < 5; ++x)
+            QCOMPARE(QString::number(image.pixel(x, 0), 16), QString::number(wanted[x], 16));
     }
 
     // Random damage: each file loads or fails with 481, and none takes long.
@@ -1125,6 +1476,46 @@ private Q_SLOTS:
             << frame200(fill(kYellow).rect(0, 0, 200, 200).stretchDib(packedDib(halves(4, 2)), 0, 0, 200, 200, 0, 0, 4, 2,
                                                                      0x008800C6))
             << QList<Probe>{{{50, 50}, kRed}, {{150, 50}, kBlack}};
+        // The clip is part of what a save keeps, whatever the background mode.
+        QTest::newRow("clip kept across a save and restore in transparent mode")
+            << frame200(fill(kGreen).excludeClip(50, 50, 150, 150).saveDC().bkMode(1).restoreDC().rect(0, 0, 200, 200))
+            << QList<Probe>{{{20, 20}, kGreen}, {{100, 100}, kWhite}};
+        QTest::newRow("clip set again after a restore, then transparent mode")
+            << frame200(fill(kGreen).saveDC().excludeClip(0, 0, 20, 20).restoreDC().excludeClip(50, 50, 150, 150).bkMode(1)
+                            .rect(0, 0, 200, 200))
+            << QList<Probe>{{{30, 30}, kGreen}, {{10, 10}, kGreen}, {{100, 100}, kWhite}};
+        QTest::newRow("clip dropped by the restore in transparent mode")
+            << frame200(fill(kGreen).bkMode(1).saveDC().excludeClip(50, 50, 150, 150).restoreDC().rect(0, 0, 200, 200))
+            << QList<Probe>{{{20, 20}, kGreen}, {{100, 100}, kGreen}};
+        QTest::newRow("viewport origin moved") << frame200(fill(kRed).add(0x0211, {50, 100}).rect(0, 0, 50, 50))
+                                               << QList<Probe>{{{120, 70}, kRed}, {{20, 20}, kWhite}};
+        QTest::newRow("viewport origin set") << frame200(fill(kRed).add(0x020D, {100, 100}).rect(0, 0, 50, 50))
+                                             << QList<Probe>{{{120, 120}, kRed}, {{20, 20}, kWhite}};
+        QTest::newRow("viewport extent halves the drawing")
+            << frame200(fill(kRed).mapMode(8).add(0x020E, {100, 100}).rect(0, 0, 200, 200))
+            << QList<Probe>{{{90, 90}, kRed}, {{150, 150}, kWhite}, {{150, 50}, kWhite}};
+        QTest::newRow("viewport extent scaled by a half")
+            << frame200(fill(kRed).mapMode(8).add(0x0412, {2, 1, 2, 1}).rect(0, 0, 200, 200))
+            << QList<Probe>{{{90, 90}, kRed}, {{150, 150}, kWhite}};
+        // Raster operations of pens and brushes: a green brush over a blue page, on its left half.
+        const auto mixed = [&](int rop) {
+            return frame200(fill(kBlue).rect(0, 0, 200, 200).add(0x0104, {rop}).brush(0, kGreen).select(2).rect(0, 0, 100, 200));
+        };
+        constexpr QRgb kCyan = 0xFF00FFFF, kMagenta = 0xFFFF00FF;
+        const QList<std::pair<int, QRgb>> mixes = {{1, kBlack}, {4, kMagenta}, {6, kYellow}, {7, kCyan}, {9, kBlack},
+                                                   {11, kBlue}, {13, kGreen}, {15, kCyan}, {16, kWhite}};
+        for (const auto& [rop, colour] : mixes)
+            QTest::addRow("mix %d", rop) << mixed(rop) << QList<Probe>{{{50, 100}, colour}, {{150, 100}, kBlue}};
+        QTest::newRow("bitmap set on the device")
+            << frame200(Wmf().windowOrg(0, 0).windowExt(20, 20).setDiBitsToDevice(packedDib(halves(4, 2)), 0, 0, 4, 2, 0, 0, 2))
+            << QList<Probe>{{{10, 10}, kRed}, {{30, 10}, kBlue}, {{100, 100}, kWhite}};
+        QTest::newRow("old bitmap copy")
+            << frame200(Wmf().windowOrg(0, 0).windowExt(20, 20).bitBlt(deviceBitmap(halves(4, 2)), 0, 0, 4, 2, 0, 0))
+            << QList<Probe>{{{10, 10}, kRed}, {{30, 10}, kBlue}, {{100, 100}, kWhite}};
+        QTest::newRow("old one-bit bitmap stretched: text colour for 0, background for 1")
+            << frame200(canvas200().textColour(kGreen).bkColour(kYellow)
+                            .stretchBlt(deviceBitmap(halves(8, 2), true), 0, 0, 200, 200, 0, 0, 8, 2))
+            << QList<Probe>{{{50, 100}, kGreen}, {{150, 100}, kYellow}};
         QTest::newRow("opaque text box")
             << frame200(canvas200().bkColour(kBlue).extTextOut(0, 0, 2, QRect(20, 20, 100, 50), ""))
             << QList<Probe>{{{60, 40}, kBlue}, {{150, 40}, kWhite}};
@@ -1210,6 +1601,90 @@ private Q_SLOTS:
                                                           .textOut(10, 10, "HH")));
         QVERIFY(count(transparent, QRect(10, 10, 60, 40), dark) > 100);
         QCOMPARE(count(transparent, QRect(0, 0, 200, 200), [](QRgb c) { return c == kWhite; }), 0);
+    }
+
+    // Text is read in the character set of the font it is drawn with.
+    void metafileTextCharacterSets_data()
+    {
+        QTest::addColumn<int>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Western") << 0 << QByteArray("\xe9t\xe9 \x80") << QStringLiteral("été €");
+        QTest::newRow("Cyrillic") << 204 << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") << QStringLiteral("Привет");
+        QTest::newRow("Central European") << 238 << QByteArray("\xb9\x9c\xe6") << QStringLiteral("ąść");
+        QTest::newRow("Greek") << 161 << QByteArray("\xe1\xe2\xe3") << QStringLiteral("αβγ");
+        QTest::newRow("Turkish") << 162 << QByteArray("\xfe\xf0\xfd") << QStringLiteral("şğı");
+        QTest::newRow("Baltic") << 186 << QByteArray("\xe0\xe8") << QStringLiteral("ąč");
+        QTest::newRow("Hebrew") << 177 << QByteArray("\xf9\xec\xe5\xed") << QStringLiteral("שלום");
+        QTest::newRow("Arabic") << 178 << QByteArray("\xc7\xe1") << QStringLiteral("ال");
+        QTest::newRow("Japanese") << 128 << QByteArray("\x93\xfa\x96\x7b") << QStringLiteral("日本");
+        QTest::newRow("Simplified Chinese") << 134 << QByteArray("\xd6\xd0\xce\xc4") << QStringLiteral("中文");
+        QTest::newRow("Traditional Chinese") << 136 << QByteArray("\xa4\xa4\xa4\xe5") << QStringLiteral("中文");
+        QTest::newRow("Korean") << 129 << QByteArray("\xc7\xd1\xb1\xdb") << QStringLiteral("한글");
+        QTest::newRow("unknown set read as Western") << 99 << QByteArray("abc") << QStringLiteral("abc");
+    }
+    void metafileTextCharacterSets()
+    {
+        QFETCH(int, charset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QString joined;
+        for (const detail::TextPiece& piece : detail::decodeCharset(bytes, charset))
+            joined += piece.text;
+        QCOMPARE(joined, text);
+        // Drawn, the text shows those letters: the same ink as the letters drawn directly.
+        const QImage drawn = renderWmf(frame200(canvas200().font(-40, "DejaVu Sans", 400, charset).select(0).bkMode(1)
+                                                    .textOut(10, 50, bytes)));
+        QImage direct(200, 200, QImage::Format_RGB32);
+        direct.fill(kWhite);
+        {
+            QPainter painter(&direct);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(40);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(10, 50 + QFontMetricsF(font).ascent()), text);
+        }
+        const auto inked = [](const QImage& image) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect a = inked(drawn), b = inked(direct);
+        QVERIFY2(std::abs(a.left() - b.left()) <= 3 && std::abs(a.right() - b.right()) <= 3,
+                 qPrintable(QStringLiteral("drawn %1..%2, wanted %3..%4").arg(a.left()).arg(a.right()).arg(b.left()).arg(b.right())));
+    }
+
+    // A double-byte letter moves by the advances of both its bytes; extra spacing and
+    // justification widen the text.
+    void metafileTextSpacing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRect>("inked");
+        QTest::addColumn<QRect>("blank");
+        const auto text = [](Wmf w) { return frame200(w); };
+        QTest::newRow("Japanese letters at their byte advances")
+            << text(canvas200().font(-30, "DejaVu Sans", 400, 128).select(0).bkMode(1)
+                        .extTextOut(10, 50, 0, QRect(), "\x93\xfa\x96\x7b", {100, 20, 30, 30}))
+            << QRect(130, 50, 40, 40) << QRect(50, 0, 70, 200);
+        QTest::newRow("extra space after each letter")
+            << text(canvas200().font(-30).select(0).bkMode(1).add(0x0108, {80}).textOut(10, 50, "II"))
+            << QRect(95, 50, 30, 40) << QRect(30, 0, 55, 200);
+        QTest::newRow("justified: the space widened")
+            << text(canvas200().font(-30).select(0).bkMode(1).add(0x020A, {1, 100}).textOut(10, 50, "I I"))
+            << QRect(125, 50, 35, 40) << QRect(30, 0, 85, 200);
+    }
+    void metafileTextSpacing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRect, inked);
+        QFETCH(QRect, blank);
+        const QImage image = renderWmf(bytes);
+        QVERIFY(count(image, inked, dark) > 20);
+        QCOMPARE(count(image, blank, dark), 0);
     }
 
     void windows1252Decoding_data()

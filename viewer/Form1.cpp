@@ -152,8 +152,11 @@ void Form1::build()
     VScroll1.place(picfondz, 1590, 30, 225, 1275);
     HScroll1.place(picfondz, 0, 870, 1785, 225);
     for (ScrollBar* b : {&VScroll1, &HScroll1}) {
+        // The bars hold a picture's whole free width and height (the old 16 bits stopped at
+        // 32767 twips, short of a photo's), and their arrows move a step one can see.
+        b->setRangeLimit(ScrollBar::kRangeWhole);
         b->setMax(32000);
-        b->setSmallChange(10);
+        b->setSmallChange(kFullScreenLineStep);
         b->setLargeChange(10);
         b->setValue(100);
         b->setVisible(false);
@@ -177,6 +180,7 @@ void Form1::build()
     zommoins.onClick = [this] { zommoins_Click(); };
     HScroll1.onChange = [this] { HScroll1_Change(); };
     VScroll1.onChange = [this] { VScroll1_Change(); };
+    ScrollBar::scrollWithWheel(picfondz.widget(), &VScroll1, &HScroll1);
     Command10.onClick = [this] { Command10_Click(); };
     diapl.onClick = [this] { diapl_Click(); };
     Timer1.onTimer = [this] { Timer1_Timer(); };

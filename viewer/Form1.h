@@ -95,6 +95,8 @@ public:
     static qint64 textLineLimit;
 
     // ---- full-screen view
+    // What an arrow of the full-screen bars moves the picture by: 20 pixels, in twips.
+    static constexpr int kFullScreenLineStep = 300;
     void Commande4_Click();
     void pleinecran();
     void picfondtest();
@@ -142,11 +144,17 @@ public:
     FileRef selectionFile() const;
     bool resultsActive() const { return image2.visible(); }
 
+    // The picture of a file: the five kinds, and for a name whose key no rule of the open
+    // operation's table knows, any picture Qt's readers recognise by its content.
+    QImage loadSelectedPicture() const;
+    static bool keyHasRule(const QString& key);
+
 private:
     void build();
     // Steps of the open operation.
     void showAsText();
-    void showPicture();
+    // `loaded`: the picture when the open operation has read it already.
+    void showPicture(const QImage* loaded = nullptr);
     void writeStep();
     void launchByPreference();
     void launchQuickTime();

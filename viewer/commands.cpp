@@ -74,7 +74,7 @@ void Form1::Command10_Click()
     try {
         nomfichier = currentSelection();
         Pictures::clearClipboard();
-        Pictures::setClipboardImage(sys.loadPicture(selectionFile()));
+        Pictures::setClipboardImage(loadSelectedPicture());
     } catch (const PlatformError&) {
         sys.msgBox(QStringLiteral(" Copie impossible "), 0);
     }

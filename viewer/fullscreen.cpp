@@ -56,7 +56,7 @@ void zoom(Form1& f, double factor)
         if (name.isEmpty())
             return;
         f.picture2.setStretch(true);
-        f.picture2.setPicture(f.sys.loadPicture(f.selectionFile()));
+        f.picture2.setPicture(f.loadSelectedPicture());
         f.picture2.setWidth(f.picture2.width() * factor);
         f.picture2.setHeight(f.picture2.height() * factor);
         f.positionobjet();
@@ -121,7 +121,7 @@ void Form1::picfondtest()
             return;
         positionobjet();
         // Stretching off: the element takes the picture's own size.
-        picture2.setPicture(sys.loadPicture(selectionFile()));
+        picture2.setPicture(loadSelectedPicture());
     });
     sys.setMousePointer(0);
 }
@@ -142,7 +142,7 @@ void Form1::défileimage()
         VScroll1.setVisible(true);
         HScroll1.setVisible(true);
         positionobjet();
-        picture2.setPicture(sys.loadPicture(selectionFile()));
+        picture2.setPicture(loadSelectedPicture());
         // The surface has no border: its inner size is its size.
         const long long dV = wholeNumber(roundHalfEven(picfondz.height() - picture2.height()));
         VScroll1.setMax(std::llabs(dV));

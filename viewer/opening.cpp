@@ -156,6 +156,13 @@ void Form1::ouvertureplus()
             }
         }
         if (!row) {
+            // No rule knows the name; what would show as text is shown as a picture when its
+            // content is one.
+            QImage picture;
+            if (d.Check1.value() == 0 && resumeNext([&] { picture = loadSelectedPicture(); }) == 0) {
+                showPicture(&picture);
+                return;
+            }
             writeStep();
             return;
         }
@@ -214,7 +221,17 @@ void Form1::verifst()
     }
 }
 
-void Form1::showPicture()
+bool Form1::keyHasRule(const QString& key)
+{
+    return std::any_of(std::begin(kRows), std::end(kRows), [&](const Row& r) { return key == QLatin1String(r.key); });
+}
+
+QImage Form1::loadSelectedPicture() const
+{
+    return sys.loadPicture(selectionFile(), !keyHasRule(extensionKey(currentSelection())));
+}
+
+void Form1::showPicture(const QImage* loaded)
 {
     Command10.setEnabled(true);
     if (diapl.value() == 1) {
@@ -228,7 +245,7 @@ void Form1::showPicture()
     Commande4.setEnabled(true);
     Commande8.setEnabled(true);
     verifst();
-    dessin1.setPicture(sys.loadPicture(selectionFile()));
+    dessin1.setPicture(loaded ? *loaded : loadSelectedPicture());
     dessin1.setTop((cadre2.height() - dessin1.height()) / 2);
     dessin1.setLeft((cadre2.width() - dessin1.width()) / 2);
     sys.setMousePointer(0);
