@@ -300,7 +300,8 @@ struct Listing {
 bool dirStamp(const QString& native, qint64& mtime, qint64& ctime)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(native).constData(), &st) != 0)
+    // The raw bytes of the name: a name that is not UTF-8 must stamp its own folder.
+    if (::stat(FileSystem::encodeName(native).constData(), &st) != 0)
         return false;
     mtime = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     ctime = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
