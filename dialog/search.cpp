@@ -49,6 +49,16 @@ QString withSignPlace(long long n)
 // ------------------------------------------------------------------------------------------------
 // The state of one search
 
+SearchRun::SearchRun(Form2& dialog) : pacer(dialog), dialogShown(dialog.visible())
+{
+    // A folder the lists cannot name natively (an unknown drive) is searched without readers.
+    resumeNext([&] {
+        bool systemRoot = false;
+        const QByteArray start = dialog.sys.fs.nativeFolderBytes(dialog.répertoire1.path(), &systemRoot);
+        readAhead = std::make_unique<ReadAhead>(start, systemRoot);
+    });
+}
+
 bool Visited::enter(const QString& nativePath)
 {
     struct stat st {};
@@ -191,6 +201,9 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
         raise(ErrCallRefused, QStringLiteral("descent outside a search"));
     SearchRun& run = *search_;
     run.pacer.yield(sys);
+    // The dialog closed while the search goes on: the descent reads alone from here.
+    if (run.readAhead && run.dialogShown && !visible())
+        run.readAhead.reset();
 
     Form1& v = viewer();
     try {

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/readahead.h"
+
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -64,9 +67,13 @@ private:
 };
 
 struct SearchRun {
-    explicit SearchRun(Form2& dialog) : pacer(dialog) {}
+    explicit SearchRun(Form2& dialog);
     Pacer pacer;
     Visited visited;
+    // Reads the folders below the start folder ahead of the descent; ended with the search, or
+    // as soon as the dialog is closed while the search goes on.
+    std::unique_ptr<ReadAhead> readAhead;
+    bool dialogShown = false;
 };
 
 } // namespace ql

@@ -2,6 +2,7 @@
 // the caption of the search button and the guards that read it, the reset, and the failures met
 // on the way (a full results list, folders that vanish or cannot be read, loops in the tree).
 #include "platform/artwork.h"
+#include "platform/readahead.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -126,6 +127,12 @@ int runChild(const char* testName, const char* caseName, std::function<void()> m
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Threads of this process now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class TstSearch : public QObject {
@@ -156,6 +163,9 @@ private Q_SLOTS:
     void navigationButtonsByType();
     void animationAdvances();
     void windowsPaintWhileTheSearchWaits();
+    void folderChangedDuringSearch_data();
+    void folderChangedDuringSearch();
+    void readersEndWithSearchOrDialog();
 };
 
 // ---------------------------------------------------------------- results
@@ -844,6 +854,105 @@ void TstSearch::windowsPaintWhileTheSearchWaits()
     QVERIFY(paintingWhileWaiting);
     QVERIFY(windowsPaint(tp));
     QCOMPARE(tp.f1().lstFoundFiles.listCount(), 2);
+}
+
+// ---------------------------------------------------------------- reading ahead
+
+void TstSearch::folderChangedDuringSearch_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("found");
+    const QString b = QStringLiteral("C:\\t\\b\\b.bmp");
+    const QString t = QStringLiteral("C:\\t\\t.bmp");
+    QTest::newRow("file added") << QStringLiteral("add")
+                                << QStringList{b, QStringLiteral("C:\\t\\a\\a.bmp"), QStringLiteral("C:\\t\\a\\new.bmp"), t};
+    QTest::newRow("file removed") << QStringLiteral("remove") << QStringList{b, t};
+    QTest::newRow("folder added") << QStringLiteral("folder")
+                                  << QStringList{b, QStringLiteral("C:\\t\\a\\sub\\s.bmp"), QStringLiteral("C:\\t\\a\\a.bmp"), t};
+    QTest::newRow("folder removed") << QStringLiteral("rmdir") << QStringList{b, t};
+}
+
+// The folders are read ahead of the descent; a folder changed after it was read ahead and before
+// its turn shows its entries of the moment its turn comes.
+void TstSearch::folderChangedDuringSearch()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, found);
+    TestProgram tp;
+    tp.write(QStringLiteral("C:\\t\\t.bmp"));
+    tp.write(QStringLiteral("C:\\t\\a\\a.bmp"));
+    tp.write(QStringLiteral("C:\\t\\b\\b.bmp"));
+    // Listings read at rest are kept: the read-ahead's listing of a is then one that would be
+    // trusted if its change went unseen.
+    QTest::qSleep(2100);
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+    ql::Form2& d = tp.f2();
+    const QString a = tp.native(QStringLiteral("C:\\t\\a"));
+    bool changed = false;
+    atYieldOf(d, QStringLiteral("C:\\t\\b"), [&] {
+        ql::ReadAhead* ahead = ql::ReadAhead::active();
+        QVERIFY(ahead);
+        // a read ahead before its turn.
+        QTRY_VERIFY(ahead->waiting(QFile::encodeName(a)));
+        if (change == QLatin1String("add"))
+            tp.write(QStringLiteral("C:\\t\\a\\new.bmp"));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(a + QStringLiteral("/a.bmp")));
+        else if (change == QLatin1String("folder"))
+            tp.write(QStringLiteral("C:\\t\\a\\sub\\s.bmp"));
+        else
+            QVERIFY(QDir(a).removeRecursively() && QDir().mkdir(a));
+        changed = true;
+    });
+
+    d.cmdSearch_Click();
+
+    QVERIFY(changed);
+    QCOMPARE(results(tp.f1()), found);
+    QVERIFY(tp.msgs().boxes.isEmpty());
+}
+
+// The readers live as long as the search, and no longer than the dialog shown over it.
+void TstSearch::readersEndWithSearchOrDialog()
+{
+    TestProgram tp;
+    for (int i = 0; i < 6; ++i)
+        tp.write(QStringLiteral("C:\\t\\d%1\\f.bmp").arg(i));
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+    ql::Form2& d = tp.f2();
+    const int before = threadCount();
+    QVERIFY(!ql::ReadAhead::active());
+
+    int duringSearch = 0;
+    atYieldOf(d, QStringLiteral("C:\\t\\d5"), [&] { duringSearch = threadCount(); });
+    d.cmdSearch_Click();
+    QVERIFY2(duringSearch >= before + ql::ReadAhead::kCpuReaders, qPrintable(QString::number(duringSearch)));
+    QVERIFY(!ql::ReadAhead::active());
+    QCOMPARE(threadCount(), before);
+    QCOMPARE(tp.f1().lstFoundFiles.listCount(), 6);
+
+    // Shown, then closed with the "Fermer" of the preferences tab while the search goes on: the
+    // readers end at once, and the search still lists everything.
+    d.ResetSearch();
+    tp.program().modalDriver = [&](ql::Form& f) {
+        if (&f != &d)
+            return;
+        d.ListeModifiable1.userType(QStringLiteral("*.bmp"));
+        d.cmdSearch.click();
+    };
+    bool readersGone = false, stillRunning = false;
+    atYieldOf(d, QStringLiteral("C:\\t\\d4"), [&] {
+        QVERIFY(ql::ReadAhead::active());
+        d.Command3.click();
+    });
+    atYieldOf(d, QStringLiteral("C:\\t\\d3"), [&] {
+        stillRunning = d.searching();
+        readersGone = !ql::ReadAhead::active() && threadCount() == before;
+    });
+    tp.f1().Command1.click();  // the viewer's selection command shows the dialog
+    QVERIFY(stillRunning);
+    QVERIFY(readersGone);
+    QCOMPARE(tp.f1().lstFoundFiles.listCount(), 6);
 }
 
 QTEST_MAIN(TstSearch)
