@@ -221,16 +221,16 @@ int main(int argc, char** argv)
         return t.nsecsElapsed() / 1e9;
     };
 
-    // The floor set by the platform's listings: every folder's sub-folders and files read once.
+    // The floor set by the platform's listings: every folder's sub-folders and files read once,
+    // in one pass, on one thread.
     auto listAll = [&] {
         QElapsedTimer t;
         t.start();
-        QStringList todo{QStringLiteral("C:\\tree")};
+        QList<QByteArray> todo{program.sys.fs.nativeFolderBytes(QStringLiteral("C:\\tree"))};
         while (!todo.isEmpty()) {
-            const QString f = todo.takeLast();
-            for (const QString& sub : program.sys.fs.subFolders(f))
-                todo.append(f + QLatin1Char('\\') + sub);
-            program.sys.fs.files(f);
+            const QByteArray f = todo.takeLast();
+            for (const QString& sub : ql::FileSystem::readEntries(f, false).folders)
+                todo.append(f + '/' + ql::FileSystem::encodeName(sub));
         }
         return t.nsecsElapsed() / 1e9;
     };

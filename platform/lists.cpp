@@ -459,7 +459,9 @@ void DirListBox::setPath(const QString& p)
 {
     QString target = p;
     static const QRegularExpression driveOnly(QStringLiteral("^([A-Za-z]):( .*)?$"));
-    const auto m = driveOnly.match(p);
+    // Only a text whose third character is a blank (or that ends there) can name a drive alone.
+    const bool maybeDrive = p.size() >= 2 && p.at(1) == QLatin1Char(':') && (p.size() == 2 || p.at(2) == QLatin1Char(' '));
+    const auto m = maybeDrive ? driveOnly.match(p) : QRegularExpressionMatch();
     if (fs_) {
         if (m.hasMatch())
             target = fs_->curDir(m.captured(1).at(0).toUpper());

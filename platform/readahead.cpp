@@ -3,6 +3,8 @@
 #include "platform/lists.h"
 
 #include <atomic>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <ctime>
 #include <system_error>
 #include <chrono>
@@ -131,8 +133,6 @@ ReadAhead::ReadAhead(const QByteArray& startFolder, bool systemRoot) : systemRoo
     queue_.emplace(Key{}, startFolder);
     queued_.insert(startFolder, Key{});
     threads_.reserve(kMaxReaders);
-    for (int i = 0; i < kCpuReaders; ++i)
-        startReader();
     current.store(this);
 }
 
@@ -217,6 +217,8 @@ void ReadAhead::expand(const Key& key, const QByteArray& folder, const FileSyste
 
 void ReadAhead::run()
 {
+    // The descent on the user-interface thread comes first: a reader takes what it leaves.
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
         changed_.wait(g, [this] { return stopping_ || (!queue_.empty() && ready_.size() < kMaxWaiting); });
@@ -256,7 +258,8 @@ void ReadAhead::run()
         reading_.remove(folder);
         ++readCount_;
         expand(key, folder, l);
-        ready_.insert(folder, std::move(l));
+        if (!abandoned_.remove(folder))
+            ready_.insert(folder, std::move(l));
         changed_.notify_all();
     }
 }
@@ -264,11 +267,18 @@ void ReadAhead::run()
 std::optional<FileSystem::Listing> ReadAhead::take(const QByteArray& folder)
 {
     std::unique_lock<std::mutex> g(lock_);
-    // A reader is on it: the wait is shorter than reading it a second time. The readers wake
-    // the waiting caller when they finish a folder, and it looks again at least every
-    // millisecond in any case.
-    while (reading_.contains(folder) && !stopping_)
-        changed_.wait_for(g, std::chrono::milliseconds(1));
+    // The readers start at the first folder the descent does not find kept: a tree whose
+    // listings are all kept is searched without them.
+    if (threads_.empty())
+        for (int i = 0; i < kCpuReaders; ++i)
+            startReader();
+    // A reader is on it: the caller reads it itself rather than wait for a reader the system
+    // may have put aside (on a disk both wait for the same blocks anyway). The reader's copy
+    // is dropped when it comes.
+    if (reading_.contains(folder)) {
+        abandoned_.insert(folder);
+        return std::nullopt;
+    }
     auto it = ready_.find(folder);
     if (it == ready_.end())
         return std::nullopt;

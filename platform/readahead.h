@@ -51,8 +51,9 @@ private:
 
 class ReadAhead {
 public:
-    // Starts readers on the tree below `startFolder` (native bytes): kCpuReaders at first, more
-    // (up to kMaxReaders) while the reads wait on the disk, where parallel reads are what pays.
+    // Reads the tree below `startFolder` (native bytes) from the first folder the caller does not
+    // find kept on: kCpuReaders readers at first, more (up to kMaxReaders) while the reads wait
+    // on the disk, where parallel reads are what pays.
     ReadAhead(const QByteArray& startFolder, bool systemRoot);
     static constexpr int kCpuReaders = 2;
     static constexpr int kMaxReaders = 16;
@@ -64,8 +65,8 @@ public:
     // The one running for the user-interface thread's lists, or null.
     static ReadAhead* active();
 
-    // The listing read ahead for this folder, if any, handed over once. A folder a reader is on
-    // is waited for; a folder no reader has started is the caller's to read.
+    // The listing read ahead for this folder, if any, handed over once (the first call starts
+    // the readers). A folder no reader has finished is the caller's to read.
     std::optional<FileSystem::Listing> take(const QByteArray& folder);
     // A folder the caller read itself: its sub-folders are read ahead in its place.
     void readByCaller(const QByteArray& folder, const FileSystem::Listing& listing);
@@ -97,6 +98,7 @@ private:
     std::map<Key, QByteArray> queue_;           // to read, first the one the walk needs first
     QHash<QByteArray, Key> queued_;             // the same, by folder
     QSet<QByteArray> reading_;                  // being read by a reader
+    QSet<QByteArray> abandoned_;                // the same, read meanwhile by the caller
     QHash<QByteArray, FileSystem::Listing> ready_;  // read, not yet taken
     QSet<QPair<quint64, quint64>> seen_;        // folders expanded, by device and inode
     int readCount_ = 0;
