@@ -1,11 +1,14 @@
 // The search of a large folder tree through the dialog's controls, as a user's click runs it,
-// against `find ROOT -iname '*.bmp'` over the same tree in the same run.
+// against `find ROOT -iname '*.bmp'` over the same tree in the same run: warm (the kernel's
+// caches full) and cold (the page cache dropped before each timed run, when this process may:
+// it takes root; otherwise it says it could not). Medians of the runs.
 //
 // Tree (under /tmp): about 10,000 folders and 100,000 files, among them one folder of 5,000
 // sub-folders and one folder of 20,000 files; one name in four ends in .bmp or .BMP.
 // Run under a display (xvfb-run -a bench_search) or with QT_QPA_PLATFORM=offscreen.
 // Options: --runs N (default 5), --keep (leave the tree in place), --fresh (search at once,
-// while the folders just made are too young for their listings to be kept).
+// while the folders just made are too young for their listings to be kept), --profile N (only N
+// searches with listings kept, for a profiler; no baseline).
 #include "dialog/Form2.h"
 #include "platform/msgbox.h"
 #include "platform/services.h"
@@ -19,7 +22,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -91,6 +96,19 @@ void buildTree(const QByteArray& root)
     fill(root, 10);
 }
 
+// Empties the kernel's page, dentry and inode caches; the reason why not when it cannot.
+QString dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool ok = ::write(fd, "3", 1) == 1;
+    const int err = errno;
+    ::close(fd);
+    return ok ? QString() : QString::fromLocal8Bit(std::strerror(err));
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -147,6 +165,7 @@ int main(int argc, char** argv)
     int runs = 5;
     bool keep = false;
     bool fresh = false;
+    int profileRuns = 0;  // --profile N: only N searches with listings kept, nothing else timed
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
@@ -155,6 +174,8 @@ int main(int argc, char** argv)
             keep = true;
         else if (args.at(i) == QLatin1String("--fresh"))
             fresh = true;
+        else if (args.at(i) == QLatin1String("--profile") && i + 1 < args.size())
+            profileRuns = args.at(++i).toInt();
     }
 
     QTemporaryDir base(QStringLiteral("/tmp/quelmar-bench-XXXXXX"));
@@ -200,44 +221,81 @@ int main(int argc, char** argv)
         return t.nsecsElapsed() / 1e9;
     };
 
-    // The floor set by the platform's listings: every folder's sub-folders and files read once.
+    // The floor set by the platform's listings: every folder's sub-folders and files read once,
+    // in one pass, on one thread.
     auto listAll = [&] {
         QElapsedTimer t;
         t.start();
-        QStringList todo{QStringLiteral("C:\\tree")};
+        QList<QByteArray> todo{program.sys.fs.nativeFolderBytes(QStringLiteral("C:\\tree"))};
         while (!todo.isEmpty()) {
-            const QString f = todo.takeLast();
-            for (const QString& sub : program.sys.fs.subFolders(f))
-                todo.append(f + QLatin1Char('\\') + sub);
-            program.sys.fs.files(f);
+            const QByteArray f = todo.takeLast();
+            for (const QString& sub : ql::FileSystem::readEntries(f, false).folders)
+                todo.append(f + '/' + ql::FileSystem::encodeName(sub));
         }
         return t.nsecsElapsed() / 1e9;
     };
 
+    if (profileRuns > 0) {
+        search(true);
+        QList<double> t;
+        for (int r = 0; r < profileRuns; ++r)
+            t.append(search(false));
+        std::printf("search, listings kept: median %.3f s\n", median(t));
+        return 0;
+    }
+
     int found = 0;
     runFind(root, &found);  // warms the kernel's caches for both
-    QList<double> findTimes, coldTimes, warmTimes, listTimes;
+    const auto check = [&] {
+        if (v.lstFoundFiles.listCount() != found || !msgs->boxes.isEmpty()) {
+            std::printf("MISMATCH: search listed %d, find %d, %d message(s)\n", v.lstFoundFiles.listCount(), found,
+                    int(msgs->boxes.size()));
+            std::exit(1);
+        }
+    };
+    QList<double> findTimes, freshTimes, keptTimes, listTimes;
     double paintsPerSecond = 0;
     for (int r = 0; r < runs; ++r) {
         findTimes.append(runFind(root, nullptr));
         listTimes.append(listAll());
-        coldTimes.append(search(true));
-        paintsPerSecond = painted.paints / coldTimes.last();
-        if (v.lstFoundFiles.listCount() != found || !msgs->boxes.isEmpty()) {
-            std::printf("MISMATCH: search listed %d, find %d, %d message(s)\n", v.lstFoundFiles.listCount(), found,
-                    int(msgs->boxes.size()));
-            return 1;
-        }
-        warmTimes.append(search(false));
+        freshTimes.append(search(true));
+        paintsPerSecond = painted.paints / freshTimes.last();
+        check();
+        keptTimes.append(search(false));
+        check();
     }
-    const double f = median(findTimes), c = median(coldTimes), w = median(warmTimes);
-    std::printf("find -iname '*.bmp': %.3f s (%d found)\n", f, found);
-    std::printf("listing every folder once through the file system layer: %.3f s  ratio %.2f x find\n",
+    const double f = median(findTimes), c = median(freshTimes), w = median(keptTimes);
+    std::printf("warm page cache, medians of %d runs:\n", runs);
+    std::printf("  find -iname '*.bmp': %.3f s (%d found)\n", f, found);
+    std::printf("  listing every folder once through the file system layer: %.3f s  ratio %.2f x find\n",
             median(listTimes), median(listTimes) / f);
-    std::printf("search, listings read afresh: %.3f s  ratio %.2f x find\n", c, c / f);
-    std::printf("search, listings kept from the previous run: %.3f s  ratio %.2f x find\n", w, w / f);
-    std::printf("paint events during a search: %.0f per second; peak memory %ld MB\n", paintsPerSecond,
+    std::printf("  search, listings read afresh: %.3f s  ratio %.2f x find\n", c, c / f);
+    std::printf("  search, listings kept from the previous run: %.3f s  ratio %.2f x find\n", w, w / f);
+    std::printf("  paint events during a search: %.0f per second; peak memory %ld MB\n", paintsPerSecond,
             peakRssKb() / 1024);
+
+    // Cold: every timed run starts with the kernel's caches emptied.
+    QList<double> coldFind, coldSearch;
+    QString why;
+    for (int r = 0; r < runs && why.isEmpty(); ++r) {
+        why = dropCaches();
+        if (!why.isEmpty())
+            break;
+        coldFind.append(runFind(root, nullptr));
+        why = dropCaches();
+        if (!why.isEmpty())
+            break;
+        coldSearch.append(search(true));
+        check();
+    }
+    if (!why.isEmpty() || coldSearch.isEmpty()) {
+        std::printf("cold page cache: could not drop the page cache (%s); no cold figures\n", qPrintable(why));
+    } else {
+        const double cf = median(coldFind), cs = median(coldSearch);
+        std::printf("cold page cache, medians of %d runs:\n", int(coldSearch.size()));
+        std::printf("  find -iname '*.bmp': %.3f s\n", cf);
+        std::printf("  search: %.3f s  ratio %.2f x find\n", cs, cs / cf);
+    }
     // What one entry of the results list costs, for its capacity: 200,000 full paths of about
     // 60 characters, shown in a list on screen.
     {

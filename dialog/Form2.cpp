@@ -1,5 +1,6 @@
 // The dialog window itself: its two tabs, their controls, where they lie and how they start.
 #include "dialog/Form2.h"
+#include "dialog/searchrun.h"
 
 #include "platform/artwork.h"
 #include "viewer/Form1.h"

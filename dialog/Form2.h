@@ -7,12 +7,14 @@
 #include "platform/lists.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace ql {
 
 class Program;
 class Services;
 class Form1;
+struct SearchRun;
 
 class Form2 : public Form {
 public:
@@ -27,6 +29,8 @@ public:
     void makeCurrent();
     // While a search runs, says so and answers true: the caller then does nothing.
     bool refuseWhileSearching();
+    // True from the start of a descent to its end, whatever the search button's caption says.
+    bool searching() const { return bool(search_); }
 
     TabStrip SSTab1;
 
@@ -113,6 +117,8 @@ public:
 
 private:
     void build();
+    // The state of the running search; none between searches. Last member: it goes first.
+    std::unique_ptr<SearchRun> search_;
 };
 
 } // namespace ql

@@ -1,6 +1,7 @@
 // The search of a folder tree for one file type: the search button and its state held in its
 // caption, the descent through the folders, and the reset back to plain browsing.
 #include "dialog/Form2.h"
+#include "dialog/searchrun.h"
 #include "viewer/texts.h"
 
 #include "platform/artwork.h"
@@ -8,13 +9,8 @@
 #include "viewer/Form1.h"
 #include "viewer/Program.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
-
-#include <set>
+#include <dirent.h>
 #include <sys/stat.h>
-#include <utility>
 
 namespace ql {
 
@@ -29,122 +25,114 @@ const QString kFound = QStringLiteral(" trouvé(s)");
 constexpr quint32 kPaleCyan = 0x00FFFFC0;
 constexpr quint32 kGrey = 0x00C0C0C0;
 
+// The folder is there and can be read.
+bool canOpen(const FileSystem& fs, const QString& folder)
+{
+    bool ok = false;
+    resumeNext([&] {
+        DIR* d = ::opendir(FileSystem::encodeName(fs.toNative(folder)).constData());
+        ok = d != nullptr;
+        if (d)
+            ::closedir(d);
+    });
+    return ok;
+}
+
 // A number as the counters of the search show it: a blank where a sign would stand.
 QString withSignPlace(long long n)
 {
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
 }
 
-// The folders entered during one descent, by device and inode: a folder reached a second time
-// (a link or a mount that leads back up the tree, or a folder list that moved under the
-// descent) is not entered again, so no tree is searched forever.
-class Visited {
-public:
-    // Marks the folder as entered; false when it was already. A folder that cannot be examined
-    // counts as new: opening it fails and the descent reports it.
-    bool enter(const QString& nativePath)
-    {
-        struct stat st {};
-        if (::stat(FileSystem::encodeName(nativePath).constData(), &st) != 0)
-            return true;
-        return seen_.insert({quint64(st.st_dev), quint64(st.st_ino)}).second;
-    }
-
-    // The start folder is marked by the outermost level, once it has yielded.
-    bool startMarked = false;
-
-private:
-    std::set<std::pair<quint64, quint64>> seen_;
-};
-
-// Painting during a search. The descent yields once per folder, and every folder rewrites the
-// counters, the status line and the lists: painting all of that at every yield would cost more
-// than the search itself. The two windows keep their updates off and are let to paint at most
-// every kPaintMs, at a yield; the animation advances there too. A yield that has not come for a
-// while (a message box open over the search) lets them paint again until the next one.
-class Pacer {
-public:
-    static constexpr int kPaintMs = 50;
-
-    explicit Pacer(Form2& dialog) : dialog_(dialog), frames_(artworkFrameImages(QStringLiteral("search")))
-    {
-        windows_ = {dialog.viewer().widget(), dialog.widget()};
-        if (!frames_.isEmpty())
-            dialog_.Image2.setPicture(frames_.first());
-        hold();
-        sincePaint_.start();
-        sinceFrame_.start();
-        sinceYield_.start();
-        watchdog_.setInterval(kPaintMs);
-        QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-            if (sinceYield_.elapsed() >= 2 * kPaintMs)
-                allow();
-        });
-        watchdog_.start();
-    }
-    ~Pacer()
-    {
-        watchdog_.stop();
-        allow();
-        if (!frames_.isEmpty())
-            dialog_.Image2.setPicture(frames_.first());
-    }
-
-    // The yield of one folder.
-    void yield(Services& sys)
-    {
-        if (sincePaint_.elapsed() >= kPaintMs) {
-            if (frames_.size() > 1 && sinceFrame_.elapsed() >= kSearchFrameMs) {
-                frame_ = (frame_ + 1) % int(frames_.size());
-                dialog_.Image2.setPicture(frames_.at(frame_));
-                sinceFrame_.restart();
-            }
-            // Painted now, at once: a later update request would find the updates held again.
-            allow();
-            for (QWidget* w : windows_)
-                if (w && w->isVisible())
-                    w->repaint();
-            hold();
-            sincePaint_.restart();
-        }
-        sys.doEvents();
-        hold();
-        sinceYield_.restart();
-    }
-
-private:
-    void hold()
-    {
-        for (QWidget* w : windows_)
-            if (w && w->updatesEnabled())
-                w->setUpdatesEnabled(false);
-    }
-    void allow()
-    {
-        for (QWidget* w : windows_)
-            if (w && !w->updatesEnabled())
-                w->setUpdatesEnabled(true);
-    }
-
-    Form2& dialog_;
-    QList<QPointer<QWidget>> windows_;
-    QList<QImage> frames_;
-    int frame_ = 0;
-    QElapsedTimer sincePaint_, sinceFrame_, sinceYield_;
-    QTimer watchdog_;
-};
-
-// One search at a time: the caption guards the button, and the descent keeps its folders here.
-Visited* visited = nullptr;
-Pacer* pacer = nullptr;
-
 } // namespace
+
+// ------------------------------------------------------------------------------------------------
+// The state of one search
+
+SearchRun::SearchRun(Form2& dialog) : pacer(dialog), dialogShown(dialog.visible())
+{
+    // A folder the lists cannot name natively (an unknown drive) is searched without readers.
+    resumeNext([&] {
+        bool systemRoot = false;
+        const QByteArray start = dialog.sys.fs.nativeFolderBytes(dialog.répertoire1.path(), &systemRoot);
+        readAhead = std::make_unique<ReadAhead>(start, systemRoot);
+    });
+}
+
+bool Visited::enter(const QString& nativePath)
+{
+    struct stat st {};
+    if (::stat(FileSystem::encodeName(nativePath).constData(), &st) != 0)
+        return true;
+    return seen_.insert({quint64(st.st_dev), quint64(st.st_ino)}).second;
+}
+
+Pacer::Pacer(Form2& dialog) : dialog_(dialog), frames_(artworkFrameImages(QStringLiteral("search")))
+{
+    windows_ = {dialog.viewer().widget(), dialog.widget()};
+    if (!frames_.isEmpty())
+        dialog_.Image2.setPicture(frames_.first());
+    hold();
+    sincePaint_.start();
+    sinceFrame_.start();
+    sinceYield_.start();
+    watchdog_.setInterval(kPaintMs);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+        if (sinceYield_.elapsed() >= 2 * kPaintMs)
+            allow();
+    });
+    watchdog_.start();
+}
+
+Pacer::~Pacer()
+{
+    watchdog_.stop();
+    allow();
+    if (!frames_.isEmpty())
+        dialog_.Image2.setPicture(frames_.first());
+}
+
+void Pacer::yield(Services& sys)
+{
+    if (sincePaint_.elapsed() >= kPaintMs) {
+        if (frames_.size() > 1 && sinceFrame_.elapsed() >= kSearchFrameMs) {
+            frame_ = (frame_ + 1) % int(frames_.size());
+            dialog_.Image2.setPicture(frames_.at(frame_));
+            sinceFrame_.restart();
+        }
+        // Painted now, at once: a later update request would find the updates held again.
+        allow();
+        for (QWidget* w : windows_)
+            if (w && w->isVisible())
+                w->repaint();
+        hold();
+        sincePaint_.restart();
+    }
+    sys.doEvents();
+    hold();
+    sinceYield_.restart();
+}
+
+void Pacer::hold()
+{
+    for (QWidget* w : windows_)
+        if (w && w->updatesEnabled())
+            w->setUpdatesEnabled(false);
+}
+
+void Pacer::allow()
+{
+    for (QWidget* w : windows_)
+        if (w && !w->updatesEnabled())
+            w->setUpdatesEnabled(true);
+}
 
 // ------------------------------------------------------------------------------------------------
 
 bool Form2::refuseWhileSearching()
 {
-    if (cmdSearch.caption() != kSearchRunning)
+    // The caption alone is no guard: the end of a scan resets it while a descent runs.
+    if (cmdSearch.caption() != kSearchRunning && !searching())
         return false;
     sys.msgBox(kWaitForSearch, 0);
     return true;
@@ -181,20 +169,11 @@ void Form2::cmdSearch_Click()
     ListeModifiable1_Change();
     {
         // The descent's painting and the folders it entered last as long as the search.
-        struct Scope {
-            Pacer p;
-            Visited v;
-            explicit Scope(Form2& d) : p(d)
-            {
-                pacer = &p;
-                visited = &v;
-            }
-            ~Scope()
-            {
-                pacer = nullptr;
-                visited = nullptr;
-            }
-        } searching(*this);
+        search_ = std::make_unique<SearchRun>(*this);
+        struct End {
+            std::unique_ptr<SearchRun>& run;
+            ~End() { run.reset(); }
+        } end{search_};
         DirDiver(répertoire1.path(), QString());
     }
     // The folder list may stand on a folder that vanished meanwhile: the file list then keeps
@@ -217,14 +196,21 @@ void Form2::detectetype()
 int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
 {
     int16_t result = 0;
-    pacer->yield(sys);
+    // Every level runs inside the search that started it.
+    if (!search_)
+        raise(ErrCallRefused, QStringLiteral("descent outside a search"));
+    SearchRun& run = *search_;
+    run.pacer.yield(sys);
+    // The dialog closed while the search goes on: the descent reads alone from here.
+    if (run.readAhead && run.dialogShown && !visible())
+        run.readAhead.reset();
 
     Form1& v = viewer();
     try {
         // Each level marks the sub-folders it enters; the start folder marks itself.
-        if (!visited->startMarked) {
-            visited->startMarked = true;
-            visited->enter(sys.fs.toNative(NewPath));
+        if (!run.visited.startMarked) {
+            run.visited.startMarked = true;
+            run.visited.enter(sys.fs.toNative(NewPath));
         }
         int k = répertoire1.listCount();
         while (k > 0) {
@@ -238,9 +224,18 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
                 // The list shrank since it was counted: its entry is gone.
                 if (sub.isEmpty())
                     raise(ErrPathNotFound, NewPath);
-                if (visited->enter(sys.fs.toNative(sub))) {
-                    répertoire1.setPath(sub);
-                    result = DirDiver(répertoire1.path(), previous);
+                if (run.visited.enter(sys.fs.toNative(sub))) {
+                    // A sub-folder that cannot be opened is its own failure, not this level's:
+                    // it alone is skipped, with its message, and this level goes on with its
+                    // other sub-folders and its own files. The list stays on this folder. When
+                    // this folder itself went meanwhile, the failure is this level's.
+                    const int err = resumeNext([&] { répertoire1.setPath(sub); });
+                    if (err != 0 && !canOpen(sys.fs, NewPath))
+                        raise(err, NewPath);
+                    if (err != 0)
+                        sys.msgBox(kCannotOpen, 0);
+                    else
+                        result = DirDiver(répertoire1.path(), previous);
                 }
             }
             --k;

@@ -2,10 +2,13 @@
 
 #include "platform/errors.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -210,6 +213,9 @@ bool isVirtualMount(const Mount& m)
 
 // The virtual mount points, read again only when the kernel says the mount table changed: a
 // descent lists thousands of folders, and parsing the table for each cost most of the listing.
+// Shared by the list controls and the search's readers: one reader of the table at a time.
+QMutex virtualMountsLock;
+
 const QList<Mount>& virtualMounts()
 {
     static int fd = -1;
@@ -901,35 +907,94 @@ void replaceFile(const QString& nativePath, const std::function<void(const Chunk
 // ---------------------------------------------------------------------------------------------
 // Listings
 
-QStringList FileSystem::subFolders(const QString& folder) const
+QByteArray FileSystem::nativeFolderBytes(const QString& folder, bool* systemRoot) const
 {
     const DriveInfo* drive = nullptr;
-    const QByteArray native = nativeFolder(folder, &drive);
+    QByteArray native = nativeFolder(folder, &drive);
+    if (systemRoot)
+        *systemRoot = native == "/" && drive->nativeRoot == u"/";
+    return native;
+}
 
+void FileSystem::raiseListingError(int err, const QString& folder)
+{
+    raiseFolderError(err, folder);
+}
+
+FileSystem::Entries FileSystem::readEntries(const QByteArray& native, bool systemRoot)
+{
     // Mount points of virtual file systems directly inside this folder are not folders.
     QSet<QByteArray> hidden;
     const QByteArray prefix = native.endsWith('/') ? native : native + '/';
-    for (const Mount& m : virtualMounts()) {
-        if (m.point.startsWith(prefix) && m.point.indexOf('/', prefix.size()) < 0)
-            hidden.insert(m.point.mid(prefix.size()));
+    {
+        const QMutexLocker lock(&virtualMountsLock);
+        for (const Mount& m : virtualMounts()) {
+            if (m.point.startsWith(prefix) && m.point.indexOf('/', prefix.size()) < 0)
+                hidden.insert(m.point.mid(prefix.size()));
+        }
     }
-    if (native == "/" && drive->nativeRoot == u"/") {
+    if (systemRoot) {
         hidden.insert("proc");
         hidden.insert("sys");
     }
 
-    QStringList out;
-    const int err = scanFolder(native, [&](const char* entry, EntryKind kind) {
-        if (kind != EntryKind::Folder)
-            return;
-        const QByteArray n(entry);
-        if (!hidden.isEmpty() && hidden.contains(n))
-            return;
-        out.append(decodeName(n));
+    Entries out;
+    out.error = scanFolder(native, [&](const char* entry, EntryKind kind) {
+        if (kind == EntryKind::File) {
+            out.files.append(decodeName(QByteArray(entry)));
+        } else if (kind == EntryKind::Folder) {
+            const QByteArray n(entry);
+            if (hidden.isEmpty() || !hidden.contains(n))
+                out.folders.append(decodeName(n));
+        }
     });
-    if (err)
-        raiseFolderError(err, folder);
+    std::sort(out.folders.begin(), out.folders.end(), listsBefore);
+    std::sort(out.files.begin(), out.files.end(), listsBefore);
     return out;
+}
+
+namespace {
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+} // namespace
+
+bool FileSystem::folderStamp(const QByteArray& native, qint64& mtimeNs, qint64& ctimeNs)
+{
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    mtimeNs = nanoseconds(st.st_mtim);
+    ctimeNs = nanoseconds(st.st_ctim);
+    return true;
+}
+
+FileSystem::Listing FileSystem::readListing(const QByteArray& native, bool systemRoot)
+{
+    Listing l;
+    struct stat st {};
+    l.stamped = ::stat(native.constData(), &st) == 0;
+    if (l.stamped) {
+        l.mtimeNs = nanoseconds(st.st_mtim);
+        l.ctimeNs = nanoseconds(st.st_ctim);
+        l.device = quint64(st.st_dev);
+        l.inode = quint64(st.st_ino);
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
+    l.entries = readEntries(native, systemRoot);
+    l.keep = l.stamped && l.entries.error == 0 && now - std::max(l.mtimeNs, l.ctimeNs) > 2'000'000'000LL;
+    return l;
+}
+
+QStringList FileSystem::subFolders(const QString& folder) const
+{
+    bool systemRoot = false;
+    const QByteArray native = nativeFolderBytes(folder, &systemRoot);
+    Entries e = readEntries(native, systemRoot);
+    if (e.error)
+        raiseFolderError(e.error, folder);
+    return std::move(e.folders);
 }
 
 QStringList FileSystem::files(const QString& folder) const

@@ -118,6 +118,34 @@ public:
     // 75 when it cannot be read.
     QStringList files(const QString& folder) const;
 
+    // Both listings of a folder read in one pass over its entries, sorted as the lists show
+    // them (case-insensitively, then by exact spelling). Safe from any thread.
+    struct Entries {
+        QStringList folders;  // sub-folders: not hidden, virtual file systems mounted there left out
+        QStringList files;    // plain files: not hidden, regular files and links to them
+        int error = 0;        // 0, or the errno of opening the folder
+    };
+    // A folder's entries with its stamp (modification and change times, taken before the read).
+    // `keep` tells that the stamp was already two seconds old when the entries were read: a change
+    // made later can then never hide behind an equal stamp, even on a coarse-grained file system.
+    struct Listing {
+        qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+        bool stamped = false;
+        bool keep = false;
+        quint64 device = 0, inode = 0;  // when stamped
+        Entries entries;
+    };
+    // `systemRoot`: the folder is the root of the native tree (proc and sys are not folders there).
+    static Entries readEntries(const QByteArray& nativeFolder, bool systemRoot);
+    static Listing readListing(const QByteArray& nativeFolder, bool systemRoot);
+    // The folder's stamp now; false when it cannot be examined.
+    static bool folderStamp(const QByteArray& nativeFolder, qint64& mtimeNs, qint64& ctimeNs);
+    // Raw native bytes of a program-form folder, and whether it is the system's root.
+    QByteArray nativeFolderBytes(const QString& folder, bool* systemRoot = nullptr) const;
+    // The error of a failed listing: 76 when the folder is gone, 75 when it cannot be read.
+    [[noreturn]] static void raiseListingError(int err, const QString& folder);
+
     // Native names hold any byte but '/' and NUL. Bytes that are not UTF-8 are kept as the
     // characters U+DC80..U+DCFF, so that a listed name opens and deletes the very same file.
     static QString decodeName(const QByteArray& nativeName);

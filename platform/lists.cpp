@@ -1,43 +1,83 @@
 #include "platform/lists.h"
 
 #include "platform/filesystem.h"
+#include "platform/readahead.h"
 
 #include <QBasicTimer>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringTokenizer>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTabBar>
 
-#include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace ql {
 
 // ---------------------------------------------------------------- the row view
 
-class ListView : public QListWidget {
+// The rows a list shows: its texts and nothing per row, so a list of a million paths costs the
+// paths themselves.
+class RowModel : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size())
+            return {};
+        return rows_.at(index.row());
+    }
+    void setRows(const QStringList& rows)
+    {
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    }
+    void append(const QStringList& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size() - 1));
+        rows_.append(rows);
+        endInsertRows();
+    }
+    void remove(int row)
+    {
+        beginRemoveRows({}, row, row);
+        rows_.removeAt(row);
+        endRemoveRows();
+    }
+
+private:
+    QStringList rows_;
+};
+
+class ListView : public QListView {
 public:
     explicit ListView(RowList* owner) : owner_(owner)
     {
+        model_ = new RowModel;
+        model_->setParent(this);
+        setModel(model_);
         // Uniform rows: without them every yield re-lays out every row already listed.
         setUniformItemSizes(true);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        QObject::connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (byCode || row < 0)
-                return;
-            changedDuringPress_ = true;
-            owner_->userSelect(row, false);
-        });
+        QObject::connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current, const QModelIndex&) {
+                    const int row = current.isValid() ? current.row() : -1;
+                    if (byCode || row < 0)
+                        return;
+                    changedDuringPress_ = true;
+                    owner_->userSelect(row, false);
+                });
     }
     bool byCode = false;
 
@@ -105,9 +145,22 @@ public:
         const QStringList rows = std::move(appends_);
         appends_.clear();
         byCode = true;
-        addItems(rows);
+        model_->append(rows);
         byCode = false;
     }
+    int count() const { return model_->rowCount(); }
+    int currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+    void setCurrentRow(int row)
+    {
+        if (row < 0) {
+            setCurrentIndex(QModelIndex());
+            return;
+        }
+        setCurrentIndex(model_->index(row));
+    }
+    void setRows(const QStringList& rows) { model_->setRows(rows); }
+    void removeRow(int row) { model_->remove(row); }
+    void scrollToRow(int row) { scrollTo(model_->index(row)); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -122,12 +175,12 @@ protected:
         // bring the next batch in at once).
         if (e->type() != QEvent::Timer && e->type() != QEvent::MetaCall)
             flush();
-        return QListWidget::event(e);
+        return QListView::event(e);
     }
     bool viewportEvent(QEvent* e) override
     {
         flush();
-        return QListWidget::viewportEvent(e);
+        return QListView::viewportEvent(e);
     }
     void timerEvent(QTimerEvent* e) override
     {
@@ -135,12 +188,12 @@ protected:
             flush();
             return;
         }
-        QListWidget::timerEvent(e);
+        QListView::timerEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override
     {
         changedDuringPress_ = false;
-        QListWidget::mousePressEvent(e);
+        QListView::mousePressEvent(e);
         const QModelIndex idx = indexAt(e->position().toPoint());
         // A click on the entry already selected raises Click all the same.
         if (idx.isValid() && !changedDuringPress_ && e->button() == Qt::LeftButton)
@@ -148,7 +201,7 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        QListWidget::mouseDoubleClickEvent(e);
+        QListView::mouseDoubleClickEvent(e);
         const QModelIndex idx = indexAt(e->position().toPoint());
         if (idx.isValid())
             owner_->userActivate(idx.row());
@@ -159,7 +212,7 @@ protected:
         // raise Click); the arrow keys then start from the first row.
         const QModelIndex before = currentIndex();
         byCode = true;
-        QListWidget::focusInEvent(e);
+        QListView::focusInEvent(e);
         if (currentIndex() != before)
             selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
         byCode = false;
@@ -170,10 +223,11 @@ protected:
             owner_->userActivate(currentRow());
             return;
         }
-        QListWidget::keyPressEvent(e);
+        QListView::keyPressEvent(e);
     }
 
 private:
+    RowModel* model_ = nullptr;
     QPointer<QWidget> watched_;
     std::function<void()> rebuild_;
     QStringList appends_;
@@ -219,8 +273,7 @@ void RowList::showItems(const QStringList& rows)
     v->dropPending();
     v->byCode = true;
     v->setUpdatesEnabled(false);
-    v->clear();
-    v->addItems(rows);
+    v->setRows(rows);
     v->setUpdatesEnabled(true);
     v->byCode = false;
     showIndex();
@@ -239,7 +292,7 @@ void RowList::showIndex()
         v->clearSelection();
     } else if (row >= 0 && row < v->count()) {
         v->setCurrentRow(row);
-        v->scrollToItem(v->item(row));
+        v->scrollToRow(row);
     }
     v->byCode = false;
 }
@@ -271,7 +324,7 @@ void ListBox::removeItem(int i)
     v->flush();
     items_.removeAt(i);
     v->byCode = true;
-    delete v->takeItem(i);
+    v->removeRow(i);
     v->byCode = false;
     if (index_ >= listCount())
         index_ = listCount() - 1;
@@ -291,85 +344,9 @@ void ListBox::clear()
 
 namespace {
 
-struct Listing {
-    qint64 mtimeNs = 0;
-    qint64 ctimeNs = 0;
-    QStringList names;  // sorted case-insensitively
-};
-
-bool dirStamp(const QString& native, qint64& mtime, qint64& ctime)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(native).constData(), &st) != 0)
-        return false;
-    mtime = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    ctime = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    return true;
-}
-
-void sortNames(QStringList& names)
-{
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-}
-
-// Folder listings keyed by native path. An entry is trusted only while the folder's stamps are
-// unchanged and were already at least two seconds old when it was read: a change made within the
-// file system's timestamp granularity can then never hide behind an equal stamp.
-class ListingCache {
-public:
-    template <class Read>
-    QStringList get(const QString& native, bool bypass, Read read)
-    {
-        qint64 m = 0, c = 0;
-        const bool stamped = dirStamp(native, m, c);
-        if (!bypass && stamped) {
-            auto it = map_.constFind(native);
-            if (it != map_.constEnd() && it->mtimeNs == m && it->ctimeNs == c)
-                return it->names;
-        }
-        QStringList names = read();
-        sortNames(names);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000LL;
-        if (stamped && now - std::max(m, c) > 2'000'000'000LL) {
-            if (map_.size() > 20000)
-                map_.clear();
-            map_.insert(native, Listing{m, c, names});
-        } else {
-            map_.remove(native);
-        }
-        return names;
-    }
-    void clear() { map_.clear(); }
-
-private:
-    QHash<QString, Listing> map_;
-};
-
-ListingCache& folderCache()
-{
-    static ListingCache c;
-    return c;
-}
-ListingCache& fileCache()
-{
-    static ListingCache c;
-    return c;
-}
-
-// Opens the folder without reading it: 76 when it does not exist, 75 when it cannot be read.
-void checkFolder(const FileSystem& fs, const QString& folder)
-{
-    const QByteArray native = FileSystem::encodeName(fs.toNative(folder));
-    DIR* d = ::opendir(native.constData());
-    if (!d) {
-        const int err = errno;
-        raise(err == ENOENT || err == ENOTDIR ? ErrPathNotFound : ErrPathFileAccess, folder);
-    }
-    ::closedir(d);
-}
+// Set while FileListBox::setPath reads its new folder: a failure then goes to the caller, and
+// the list keeps its folder.
+bool strictRead = false;
 
 QString joinPath(const QString& folder, const QString& name)
 {
@@ -380,8 +357,7 @@ QString joinPath(const QString& folder, const QString& name)
 
 void DirListBox::clearCache()
 {
-    folderCache().clear();
-    fileCache().clear();
+    ListingCache::instance().clear();
 }
 
 // ---------------------------------------------------------------- FileListBox
@@ -411,12 +387,20 @@ QString FileListBox::list(int i) const
 void FileListBox::setPath(const QString& p)
 {
     const QString abs = fs_ ? fs_->absolute(p) : p;
-    if (fs_)
-        checkFolder(*fs_, abs);  // 76 / 75: the list keeps its folder
-    if (abs == path_)
+    if (abs == path_) {
+        if (fs_)
+            ListingCache::instance().get(*fs_, abs, false);  // 76 / 75 when it is gone or cannot be read
         return;
+    }
+    const QString previous = path_;
     path_ = abs;
-    reread();
+    try {
+        const QScopedValueRollback<bool> strict(strictRead, true);
+        reread();
+    } catch (const PlatformError&) {
+        path_ = previous;  // 76 / 75: the list keeps its folder
+        throw;
+    }
     if (onPathChange)
         onPathChange();
 }
@@ -433,27 +417,21 @@ void FileListBox::setPattern(const QString& p)
 void FileListBox::refresh()
 {
     if (fs_ && !path_.isEmpty())
-        fileCache().get(fs_->toNative(path_), true, [&] { return fs_->files(path_); });
+        ListingCache::instance().get(*fs_, path_, true);
     reread();
 }
 
 void FileListBox::reread()
 {
-    index_ = -1;
     QStringList shown;
     if (fs_ && !path_.isEmpty()) {
-        QStringList all;
         // A folder that vanished or cannot be read lists nothing.
-        resumeNext([&] { all = fileCache().get(fs_->toNative(path_), false, [&] { return fs_->files(path_); }); });
-        if (pattern_ == QLatin1String("*.*")) {
-            shown = all;
-        } else {
-            shown.reserve(all.size());
-            for (const QString& n : all)
-                if (matches(n, pattern_))
-                    shown.append(n);
-        }
+        if (strictRead)
+            shown = ListingCache::instance().matching(*fs_, path_, pattern_);
+        else
+            resumeNext([&] { shown = ListingCache::instance().matching(*fs_, path_, pattern_); });
     }
+    index_ = -1;
     items_ = shown;
     view()->showLater([this] { showItems(items_); });
 }
@@ -481,7 +459,9 @@ void DirListBox::setPath(const QString& p)
 {
     QString target = p;
     static const QRegularExpression driveOnly(QStringLiteral("^([A-Za-z]):( .*)?$"));
-    const auto m = driveOnly.match(p);
+    // Only a text whose third character is a blank (or that ends there) can name a drive alone.
+    const bool maybeDrive = p.size() >= 2 && p.at(1) == QLatin1Char(':') && (p.size() == 2 || p.at(2) == QLatin1Char(' '));
+    const auto m = maybeDrive ? driveOnly.match(p) : QRegularExpressionMatch();
     if (fs_) {
         if (m.hasMatch())
             target = fs_->curDir(m.captured(1).at(0).toUpper());
@@ -491,7 +471,7 @@ void DirListBox::setPath(const QString& p)
     // Read before anything changes: a folder that does not exist leaves the list as it was.
     QStringList names;
     if (fs_)
-        names = folderCache().get(fs_->toNative(target), false, [&] { return fs_->subFolders(target); });
+        names = ListingCache::instance().get(*fs_, target, false).folders;
     // The same folder with the same entries shows the very same rows: only the highlight goes.
     const bool unchanged = target == path_ && names == items_;
     path_ = target;
@@ -535,7 +515,7 @@ void DirListBox::refresh()
 {
     if (!fs_ || path_.isEmpty())
         return;
-    folderCache().get(fs_->toNative(path_), true, [&] { return fs_->subFolders(path_); });
+    ListingCache::instance().get(*fs_, path_, true);
     const int keep = index_;
     const Handler saved = onChange;
     onChange = nullptr;

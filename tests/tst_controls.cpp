@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -400,8 +400,9 @@ void TestControls::userClickOnSelectedListEntry()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     int clicks = 0;
     lb.onClick = [&] { ++clicks; };
-    auto* v = qobject_cast<QListWidget*>(lb.widget());
-    const QPoint p = v->visualItemRect(v->item(1)).center();
+    auto* v = qobject_cast<QListView*>(lb.widget());
+    QVERIFY(v);
+    const QPoint p = v->visualRect(v->model()->index(1, 0)).center();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
     QCOMPARE(lb.listIndex(), 1);
     QCOMPARE(clicks, 1);

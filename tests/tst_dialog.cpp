@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void selectionCommand_data();
     void selectionCommand();
     void selectionCommandEndsResults();
+    void rawFolderNameKeepsItsOwnListing();
 };
 
 // ---------------------------------------------------------------- drive change
@@ -695,6 +697,56 @@ void TstDialog::selectionCommandEndsResults()
     QCOMPARE(v.lstFoundFiles.listCount(), 0);
     QCOMPARE(v.lblCount.text(), QStringLiteral("0"));
     QVERIFY(tp.msgs().boxes.isEmpty());
+}
+
+// A folder whose name is not UTF-8 beside one whose name is the replacement character: each is
+// listed from its own bytes, so a change to the first shows at its next opening, in both lists,
+// even when its listing was kept.
+void TstDialog::rawFolderNameKeepsItsOwnListing()
+{
+    TestProgram tp;
+    tp.mkdir(QStringLiteral("C:\\raw"));
+    const QByteArray base = QFile::encodeName(tp.native(QStringLiteral("C:\\raw")));
+    const QByteArray odd = base + "/x\xff";
+    // The temporary folder's own removal cannot name these: they go by their bytes.
+    struct Cleanup {
+        QByteArray odd, sibling;
+        ~Cleanup()
+        {
+            for (const char* f : {"/old.txt", "/new.txt"})
+                ::unlink((odd + f).constData());
+            for (const QByteArray& d : {odd + "/old", odd + "/new", odd, sibling})
+                ::rmdir(d.constData());
+        }
+    } cleanup{odd, base + "/x\xef\xbf\xbd"};
+    for (const QByteArray& dir : {odd, cleanup.sibling, odd + "/old"})
+        QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+    const auto touch = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    QVERIFY(touch(odd + "/old.txt"));
+    // Listings are kept only for folders at rest for two seconds.
+    QTest::qSleep(2100);
+    tp.start();
+    ql::Form2& d = tp.f2();
+    ql::Form1& v = tp.f1();
+    const QString folder = QStringLiteral("C:\\raw\\") + ql::FileSystem::decodeName("x\xff");
+    d.répertoire1.setPath(folder);
+    QCOMPARE(d.répertoire1.listCount(), 1);
+    QCOMPARE(v.Fichier1.path(), folder);
+    QCOMPARE(v.Fichier1.listCount(), 1);
+    d.répertoire1.setPath(QStringLiteral("C:\\raw"));
+
+    QVERIFY(::mkdir((odd + "/new").constData(), 0755) == 0);
+    QVERIFY(touch(odd + "/new.txt"));
+    d.répertoire1.setPath(folder);
+
+    QCOMPARE(d.répertoire1.list(0), folder + QStringLiteral("\\new"));
+    QCOMPARE(d.répertoire1.listCount(), 2);
+    QCOMPARE(v.Fichier1.path(), folder);
+    QCOMPARE(v.Fichier1.list(0), QStringLiteral("new.txt"));
+    QCOMPARE(v.Fichier1.listCount(), 2);
 }
 
 QTEST_MAIN(TstDialog)

@@ -2,6 +2,7 @@
 // the caption of the search button and the guards that read it, the reset, and the failures met
 // on the way (a full results list, folders that vanish or cannot be read, loops in the tree).
 #include "platform/artwork.h"
+#include "platform/readahead.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -80,6 +81,16 @@ void prepare(TestProgram& tp, const QString& folder, const QString& type)
     tp.f2().ListeModifiable1.userType(type);
 }
 
+// C:\t holds a and b, each with one picture, and one picture of its own; the search is ready
+// for "*.bmp" there.
+void prepareTwoFolders(TestProgram& tp)
+{
+    tp.write(QStringLiteral("C:\\t\\a\\1.bmp"));
+    tp.write(QStringLiteral("C:\\t\\b\\2.bmp"));
+    tp.write(QStringLiteral("C:\\t\\3.bmp"));
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+}
+
 // Runs `action` at the yield that follows the folder list's opening of `folder` (the yield at
 // the start of that folder's own level). Once.
 void atYieldOf(ql::Form2& d, const QString& folder, std::function<void()> action)
@@ -116,6 +127,12 @@ int runChild(const char* testName, const char* caseName, std::function<void()> m
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Threads of this process now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class TstSearch : public QObject {
@@ -134,6 +151,7 @@ private Q_SLOTS:
     void highlightedFolderOpensFirst();
     void initialiserResetsWithDialogOpen();
     void guardsWhileRunning();
+    void secondSearchRefusedAfterScanEnd();
     void listFull();
     void unopenableFolders_data();
     void unopenableFolders();
@@ -145,6 +163,9 @@ private Q_SLOTS:
     void navigationButtonsByType();
     void animationAdvances();
     void windowsPaintWhileTheSearchWaits();
+    void folderChangedDuringSearch_data();
+    void folderChangedDuringSearch();
+    void readersEndWithSearchOrDialog();
 };
 
 // ---------------------------------------------------------------- results
@@ -424,10 +445,7 @@ void TstSearch::initialiserResetsWithDialogOpen()
 void TstSearch::guardsWhileRunning()
 {
     TestProgram tp;
-    tp.write(QStringLiteral("C:\\t\\a\\1.bmp"));
-    tp.write(QStringLiteral("C:\\t\\b\\2.bmp"));
-    tp.write(QStringLiteral("C:\\t\\3.bmp"));
-    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+    prepareTwoFolders(tp);
     ql::Form2& d = tp.f2();
     ql::Form1& v = tp.f1();
     int dialogsShown = 0;
@@ -461,6 +479,38 @@ void TstSearch::guardsWhileRunning()
     // Finished: the quit command is no longer refused.
     v.Commande3_Click();
     QCOMPARE(tp.ends, 1);
+}
+
+// The end of a scan during a search runs the reset, which puts the idle caption back while the
+// descent goes on. The search button must still refuse: a second descent inside the first
+// would end the first one's state under it.
+void TstSearch::secondSearchRefusedAfterScanEnd()
+{
+    TestProgram tp;
+    prepareTwoFolders(tp);
+    ql::Form2& d = tp.f2();
+    ql::Form1& v = tp.f1();
+    bool ran = false;
+    atYieldOf(d, QStringLiteral("C:\\t\\a"), [&] {
+        ran = true;
+        d.ResetSearch();  // what the end of a scan runs
+        QCOMPARE(d.cmdSearch.caption(), QStringLiteral("&chercher"));
+        QVERIFY(d.searching());
+        d.cmdSearch.setEnabled(true);
+        d.cmdSearch.click();
+        v.Commande3_Click();  // quit: refused as well while the descent runs
+    });
+
+    d.cmdSearch_Click();
+
+    QVERIFY(ran);
+    QVERIFY(!d.searching());
+    QCOMPARE(texts(tp.msgs().boxes), (QStringList{kWait, kWait}));
+    QCOMPARE(tp.ends, 0);
+    // The first search ran to its end: the folders after the reset are listed.
+    QCOMPARE(results(v), (QStringList{QStringLiteral("C:\\t\\a\\1.bmp"), QStringLiteral("C:\\t\\3.bmp")}));
+    QCOMPARE(d.cmdSearch.caption(), kResults);
+    QVERIFY(windowsPaint(tp));
 }
 
 // ---------------------------------------------------------------- failures
@@ -520,11 +570,12 @@ void TstSearch::unopenableFolders_data()
             << QStringList{QStringLiteral("c"), QStringLiteral("a")} << false
             << QStringList{QStringLiteral("C:\\t\\b\\in\\bi.bmp"), QStringLiteral("C:\\t\\b\\b.bmp"), QStringLiteral("C:\\t\\t.bmp")}
             << 2;
-    // A sub-folder of b whose native name holds a backslash is listed but cannot be opened: b's
-    // level ends there (its other sub-folder and its own files are not listed).
+    // A sub-folder of b whose native name holds a backslash is listed but cannot be opened:
+    // only it is skipped; b's other sub-folder and its own files are listed.
     QTest::newRow("listed, cannot be opened")
             << QStringList{} << true
             << QStringList{QStringLiteral("C:\\t\\c\\in\\ci.bmp"), QStringLiteral("C:\\t\\c\\c.bmp"),
+                   QStringLiteral("C:\\t\\b\\in\\bi.bmp"), QStringLiteral("C:\\t\\b\\b.bmp"), QStringLiteral("C:\\t\\b\\z.bmp"),
                    QStringLiteral("C:\\t\\a\\in\\i.bmp"), QStringLiteral("C:\\t\\a\\a.bmp"), QStringLiteral("C:\\t\\t.bmp")}
             << 1;
 }
@@ -571,8 +622,8 @@ void TstSearch::unopenableFolders()
 }
 
 // As root every folder can be read: this case runs in a child process that dropped to the user
-// 65534. A folder that cannot be read fails while its parent level opens it: that level is
-// dropped (one message) and the level above goes on.
+// 65534. A folder that cannot be read is skipped alone, with one message: its siblings, before
+// and after it, and its parent's own files are still listed.
 void TstSearch::unreadableFolder()
 {
     if (qgetenv(kChildCase) != "unreadable") {
@@ -601,6 +652,8 @@ void TstSearch::unreadableFolder()
     tp.write(QStringLiteral("C:\\t\\p\\p.bmp"));
     tp.write(QStringLiteral("C:\\t\\p\\c\\c.bmp"));
     tp.write(QStringLiteral("C:\\t\\p\\b\\b.bmp"));
+    tp.write(QStringLiteral("C:\\t\\p\\a\\pa.bmp"));
+    tp.write(QStringLiteral("C:\\t\\p\\z\\z.bmp"));
     const QString locked = tp.native(QStringLiteral("C:\\t\\p\\b"));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     QVERIFY2(QDir(locked).entryList(QDir::Files).isEmpty(), "this user can read a folder of mode 000");
@@ -609,9 +662,12 @@ void TstSearch::unreadableFolder()
     tp.f2().cmdSearch_Click();
 
     QCOMPARE(texts(tp.msgs().boxes), QStringList{kCannotOpen});
-    // p's level ends at b (p.bmp unlisted); t goes on with a and its own files.
-    QCOMPARE(results(tp.f1()), (QStringList{QStringLiteral("C:\\t\\p\\c\\c.bmp"), QStringLiteral("C:\\t\\a\\a.bmp"),
-                                   QStringLiteral("C:\\t\\o.bmp")}));
+    // Only b is skipped: p goes on with its other sub-folders (a before b, z after it) and its
+    // own files, and t with a and its own files.
+    QCOMPARE(results(tp.f1()), (QStringList{QStringLiteral("C:\\t\\p\\z\\z.bmp"), QStringLiteral("C:\\t\\p\\c\\c.bmp"),
+                                   QStringLiteral("C:\\t\\p\\a\\pa.bmp"), QStringLiteral("C:\\t\\p\\p.bmp"),
+                                   QStringLiteral("C:\\t\\a\\a.bmp"), QStringLiteral("C:\\t\\o.bmp")}));
+    QCOMPARE(tp.f2().répertoire1.path(), QStringLiteral("C:\\t"));
     QCOMPARE(tp.f2().cmdSearch.caption(), kResults);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -798,6 +854,105 @@ void TstSearch::windowsPaintWhileTheSearchWaits()
     QVERIFY(paintingWhileWaiting);
     QVERIFY(windowsPaint(tp));
     QCOMPARE(tp.f1().lstFoundFiles.listCount(), 2);
+}
+
+// ---------------------------------------------------------------- reading ahead
+
+void TstSearch::folderChangedDuringSearch_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("found");
+    const QString b = QStringLiteral("C:\\t\\b\\b.bmp");
+    const QString t = QStringLiteral("C:\\t\\t.bmp");
+    QTest::newRow("file added") << QStringLiteral("add")
+                                << QStringList{b, QStringLiteral("C:\\t\\a\\a.bmp"), QStringLiteral("C:\\t\\a\\new.bmp"), t};
+    QTest::newRow("file removed") << QStringLiteral("remove") << QStringList{b, t};
+    QTest::newRow("folder added") << QStringLiteral("folder")
+                                  << QStringList{b, QStringLiteral("C:\\t\\a\\sub\\s.bmp"), QStringLiteral("C:\\t\\a\\a.bmp"), t};
+    QTest::newRow("folder removed") << QStringLiteral("rmdir") << QStringList{b, t};
+}
+
+// The folders are read ahead of the descent; a folder changed after it was read ahead and before
+// its turn shows its entries of the moment its turn comes.
+void TstSearch::folderChangedDuringSearch()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, found);
+    TestProgram tp;
+    tp.write(QStringLiteral("C:\\t\\t.bmp"));
+    tp.write(QStringLiteral("C:\\t\\a\\a.bmp"));
+    tp.write(QStringLiteral("C:\\t\\b\\b.bmp"));
+    // Listings read at rest are kept: the read-ahead's listing of a is then one that would be
+    // trusted if its change went unseen.
+    QTest::qSleep(2100);
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+    ql::Form2& d = tp.f2();
+    const QString a = tp.native(QStringLiteral("C:\\t\\a"));
+    bool changed = false;
+    atYieldOf(d, QStringLiteral("C:\\t\\b"), [&] {
+        ql::ReadAhead* ahead = ql::ReadAhead::active();
+        QVERIFY(ahead);
+        // a read ahead before its turn.
+        QTRY_VERIFY(ahead->waiting(QFile::encodeName(a)));
+        if (change == QLatin1String("add"))
+            tp.write(QStringLiteral("C:\\t\\a\\new.bmp"));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(a + QStringLiteral("/a.bmp")));
+        else if (change == QLatin1String("folder"))
+            tp.write(QStringLiteral("C:\\t\\a\\sub\\s.bmp"));
+        else
+            QVERIFY(QDir(a).removeRecursively() && QDir().mkdir(a));
+        changed = true;
+    });
+
+    d.cmdSearch_Click();
+
+    QVERIFY(changed);
+    QCOMPARE(results(tp.f1()), found);
+    QVERIFY(tp.msgs().boxes.isEmpty());
+}
+
+// The readers live as long as the search, and no longer than the dialog shown over it.
+void TstSearch::readersEndWithSearchOrDialog()
+{
+    TestProgram tp;
+    for (int i = 0; i < 6; ++i)
+        tp.write(QStringLiteral("C:\\t\\d%1\\f.bmp").arg(i));
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.bmp"));
+    ql::Form2& d = tp.f2();
+    const int before = threadCount();
+    QVERIFY(!ql::ReadAhead::active());
+
+    int duringSearch = 0;
+    atYieldOf(d, QStringLiteral("C:\\t\\d5"), [&] { duringSearch = threadCount(); });
+    d.cmdSearch_Click();
+    QVERIFY2(duringSearch >= before + ql::ReadAhead::kCpuReaders, qPrintable(QString::number(duringSearch)));
+    QVERIFY(!ql::ReadAhead::active());
+    QCOMPARE(threadCount(), before);
+    QCOMPARE(tp.f1().lstFoundFiles.listCount(), 6);
+
+    // Shown, then closed with the "Fermer" of the preferences tab while the search goes on: the
+    // readers end at once, and the search still lists everything.
+    d.ResetSearch();
+    tp.program().modalDriver = [&](ql::Form& f) {
+        if (&f != &d)
+            return;
+        d.ListeModifiable1.userType(QStringLiteral("*.bmp"));
+        d.cmdSearch.click();
+    };
+    bool readersGone = false, stillRunning = false;
+    atYieldOf(d, QStringLiteral("C:\\t\\d4"), [&] {
+        QVERIFY(ql::ReadAhead::active());
+        d.Command3.click();
+    });
+    atYieldOf(d, QStringLiteral("C:\\t\\d3"), [&] {
+        stillRunning = d.searching();
+        readersGone = !ql::ReadAhead::active() && threadCount() == before;
+    });
+    tp.f1().Command1.click();  // the viewer's selection command shows the dialog
+    QVERIFY(stillRunning);
+    QVERIFY(readersGone);
+    QCOMPARE(tp.f1().lstFoundFiles.listCount(), 6);
 }
 
 QTEST_MAIN(TstSearch)
