@@ -4,6 +4,7 @@
 // assignment that causes them, exactly as a user's action does.
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "platform/textcodec.h"
 
 #include <QImage>
 #include <QPointer>
@@ -130,7 +131,7 @@ public:
     QPlainTextEdit* edit() const;
 
     // How the shown text was decoded; the save writes it back the same way.
-    enum class Encoding { Utf8, Windows1252 };
+    using Encoding = TextEncoding;
     Encoding encoding = Encoding::Utf8;
 
 private:

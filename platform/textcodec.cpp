@@ -29,18 +29,18 @@ const QHash<char16_t, char>& reverseHigh()
 
 } // namespace
 
-QString decodeText(const QByteArray& bytes, TextBox::Encoding* used)
+QString decodeText(const QByteArray& bytes, TextEncoding* used)
 {
     if (QByteArrayView(bytes).isValidUtf8()) {
         if (used)
-            *used = TextBox::Encoding::Utf8;
+            *used = TextEncoding::Utf8;
         // QString::fromUtf8 drops a leading byte-order mark (a second one too, after the first
         // was taken off): every mark is part of the file, keep them all.
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
         return decoder.decode(bytes);
     }
     if (used)
-        *used = TextBox::Encoding::Windows1252;
+        *used = TextEncoding::Windows1252;
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -50,9 +50,9 @@ QString decodeText(const QByteArray& bytes, TextBox::Encoding* used)
     return out;
 }
 
-QByteArray encodeText(const QString& text, TextBox::Encoding encoding)
+QByteArray encodeText(const QString& text, TextEncoding encoding)
 {
-    if (encoding == TextBox::Encoding::Utf8)
+    if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
     QByteArray out;
     out.reserve(text.size());

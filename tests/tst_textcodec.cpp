@@ -5,8 +5,8 @@
 
 #include <QtTest>
 
-using ql::TextBox;
-Q_DECLARE_METATYPE(TextBox::Encoding)
+using ql::TextEncoding;
+Q_DECLARE_METATYPE(TextEncoding)
 
 class TestTextCodec : public QObject {
     Q_OBJECT
@@ -28,11 +28,11 @@ private Q_SLOTS:
 void TestTextCodec::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<TextBox::Encoding>("encoding");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QString>("text");
 
-    const auto utf8 = TextBox::Encoding::Utf8;
-    const auto cp = TextBox::Encoding::Windows1252;
+    const auto utf8 = TextEncoding::Utf8;
+    const auto cp = TextEncoding::Windows1252;
     QTest::newRow("empty") << QByteArray() << utf8 << QString();
     QTest::newRow("ascii with CR LF") << QByteArray("a\r\nb\r\n") << utf8 << QStringLiteral("a\r\nb\r\n");
     QTest::newRow("utf-8 accents") << QByteArray("caf\xC3\xA9 \xC3\xA0 l'\xC3\xA9t\xC3\xA9") << utf8 << QStringLiteral("café à l'été");
@@ -55,9 +55,9 @@ void TestTextCodec::roundTrip_data()
 void TestTextCodec::roundTrip()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(TextBox::Encoding, encoding);
+    QFETCH(TextEncoding, encoding);
     QFETCH(QString, text);
-    TextBox::Encoding used = encoding == TextBox::Encoding::Utf8 ? TextBox::Encoding::Windows1252 : TextBox::Encoding::Utf8;
+    TextEncoding used = encoding == TextEncoding::Utf8 ? TextEncoding::Windows1252 : TextEncoding::Utf8;
     const QString decoded = ql::decodeText(bytes, &used);
     QCOMPARE(used, encoding);
     QCOMPARE(decoded, text);
@@ -70,9 +70,9 @@ void TestTextCodec::everyByteRoundTripsAsWindows1252()
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
-    TextBox::Encoding used = TextBox::Encoding::Utf8;
+    TextEncoding used = TextEncoding::Utf8;
     const QString text = ql::decodeText(all, &used);
-    QCOMPARE(used, TextBox::Encoding::Windows1252);
+    QCOMPARE(used, TextEncoding::Windows1252);
     QCOMPARE(text.size(), 256);
     QSet<QChar> distinct(text.begin(), text.end());
     QCOMPARE(distinct.size(), 256);
@@ -80,7 +80,7 @@ void TestTextCodec::everyByteRoundTripsAsWindows1252()
     // Each byte alone, behind a byte that makes the file Windows-1252.
     for (int b = 0; b < 256; ++b) {
         const QByteArray one = QByteArray("\xFF") + char(b);
-        QCOMPARE(ql::encodeText(ql::decodeText(one, &used), TextBox::Encoding::Windows1252), one);
+        QCOMPARE(ql::encodeText(ql::decodeText(one, &used), TextEncoding::Windows1252), one);
     }
 }
 
@@ -112,7 +112,7 @@ void TestTextCodec::windows1252Characters()
     QFETCH(int, codePoint);
     const QString text = ql::decodeText(QByteArray(1, char(byte)) + "\xFF");
     QCOMPARE(int(text.at(0).unicode()), codePoint);
-    QCOMPARE(ql::encodeText(QString(QChar(codePoint)), TextBox::Encoding::Windows1252), QByteArray(1, char(byte)));
+    QCOMPARE(ql::encodeText(QString(QChar(codePoint)), TextEncoding::Windows1252), QByteArray(1, char(byte)));
 }
 
 void TestTextCodec::byteOrderMarkIsKept()
@@ -121,9 +121,9 @@ void TestTextCodec::byteOrderMarkIsKept()
     const QString text = ql::decodeText(bytes);
     QCOMPARE(text.at(0), QChar(0xFEFF));
     QCOMPARE(text.mid(1), QStringLiteral("ligne 1\r\nligne 2"));
-    QCOMPARE(ql::encodeText(text, TextBox::Encoding::Utf8), bytes);
+    QCOMPARE(ql::encodeText(text, TextEncoding::Utf8), bytes);
     // A text without one gains none.
-    QCOMPARE(ql::encodeText(QStringLiteral("é"), TextBox::Encoding::Utf8), QByteArray("\xC3\xA9"));
+    QCOMPARE(ql::encodeText(QStringLiteral("é"), TextEncoding::Utf8), QByteArray("\xC3\xA9"));
 }
 
 void TestTextCodec::encodeReplacesWhatTheCodePageLacks_data()
@@ -141,12 +141,12 @@ void TestTextCodec::encodeReplacesWhatTheCodePageLacks()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(ql::encodeText(text, TextBox::Encoding::Windows1252), bytes);
+    QCOMPARE(ql::encodeText(text, TextEncoding::Windows1252), bytes);
 }
 
 void TestTextCodec::encodeUtf8()
 {
-    QCOMPARE(ql::encodeText(QStringLiteral("€ é\r\n"), TextBox::Encoding::Utf8), QByteArray("\xE2\x82\xAC \xC3\xA9\r\n"));
+    QCOMPARE(ql::encodeText(QStringLiteral("€ é\r\n"), TextEncoding::Utf8), QByteArray("\xE2\x82\xAC \xC3\xA9\r\n"));
 }
 
 // The text view holds paragraphs: its raw text has U+2029 where the original had a line end.
