@@ -5,7 +5,7 @@
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 #include "platform/services.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

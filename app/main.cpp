@@ -1,7 +1,7 @@
 // Builds the real services, creates the program and runs the event loop.
 #include "platform/artwork.h"
 #include "platform/services.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <cstdio>

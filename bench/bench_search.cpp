@@ -13,7 +13,7 @@
 #include "platform/msgbox.h"
 #include "platform/services.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "platform/msgbox.h"
 #include "platform/services.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include "../tests/support/peak_memory.h"
 

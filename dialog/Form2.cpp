@@ -4,7 +4,7 @@
 
 #include "platform/artwork.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

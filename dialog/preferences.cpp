@@ -1,7 +1,7 @@
 // The tab "Paramètres": the scan interval, the .doc switch, and the choice of the external
 // player and picture editor, each checked against the program's default installation path.
 #include "dialog/Form2.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "platform/services.h"
 

@@ -1,10 +1,10 @@
 // Save under another name, the dialog's side: the save and cancel buttons of the save frame.
 #include "dialog/Form2.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "platform/textcodec.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

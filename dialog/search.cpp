@@ -2,12 +2,12 @@
 // caption, the descent through the folders, and the reset back to plain browsing.
 #include "dialog/Form2.h"
 #include "dialog/searchrun.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "platform/artwork.h"
 #include "platform/services.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

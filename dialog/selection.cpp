@@ -1,11 +1,11 @@
 // Tab "DISQUE": the choice of drive, folder and file type that the viewer's file list follows,
 // the close and help buttons, and the title label that opens the about box.
 #include "dialog/Form2.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "platform/services.h"
 #include "viewer/Form1.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

@@ -3,7 +3,7 @@
 
 #include "dialog/Form2.h"
 #include "platform/artwork.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

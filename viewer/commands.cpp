@@ -1,11 +1,11 @@
 // The viewer's file commands: delete, copy picture, external editor, format information,
 // minimise, quit and the about box.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/pictures.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

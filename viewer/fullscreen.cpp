@@ -2,7 +2,7 @@
 // picture centred on it at its own size, scroll bars for a picture larger than the screen, and
 // the zoom buttons. A click on the surface, the picture or the bare window leaves it.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"

@@ -1,7 +1,7 @@
 // Navigation through the active list (back and forward) and the automatic scan.
 // Every move only changes a list's selected index: the list's click opens the entry.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"

@@ -2,11 +2,11 @@
 // characters of the name alone whether the file is shown as text, shown as a picture, handed to
 // the word processor or handed to a player.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/textcodec.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include <algorithm>
 #include <iterator>

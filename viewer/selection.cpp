@@ -1,6 +1,6 @@
 // The selection command: opens the dialog where drive, folder and file type are chosen.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
 #include "platform/services.h"

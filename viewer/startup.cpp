@@ -1,10 +1,10 @@
 // Start-up, activation and the small shared routines of the viewer: the counters, the banner,
 // the text-view switches and the focus rule.
 #include "viewer/Form1.h"
-#include "viewer/texts.h"
+#include "app/texts.h"
 
 #include "dialog/Form2.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 namespace ql {
 

@@ -1,4 +1,4 @@
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include "about/aide.h"
 #include "dialog/Form2.h"
