@@ -25,8 +25,6 @@ QImage readBmpFile(const QByteArray& file, qint64 maxPixels);
 // "colours are palette indices" usage, which has no colours of its own: it gives a null image.
 QImage readPackedDib(const uchar* dib, qsizetype length, bool paletteIndices, qint64 maxPixels);
 
-// One character per byte, Windows-1252 (the undefined bytes keep their own code).
-QString decodeWindows1252(QByteArrayView bytes);
 
 // One character of a text (or the few a decoder gives at once) and how many bytes made it.
 struct TextPiece {

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/filesystem.h"
+#include "platform/textcodec.h"
 #include "platform/picture_internals.h"
 
 #include <QBuffer>
@@ -374,22 +375,6 @@ QImage detail::readPackedDib(const uchar* dib, qsizetype length, bool paletteInd
     return readBmpFile(file, maxPixels);
 }
 
-QString detail::decodeWindows1252(QByteArrayView bytes)
-{
-    static constexpr std::array<char16_t, 32> k80 = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(k80[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
-
 namespace {
 
 // The code page of a font's character set; null for one byte a character as given.
@@ -434,7 +419,7 @@ std::vector<detail::TextPiece> detail::decodeCharset(QByteArrayView bytes, int c
     }
     QStringDecoder decoder(page);
     if (!decoder.isValid() || qstrcmp(page, "windows-1252") == 0) {
-        oneEach(decodeWindows1252(bytes));
+        oneEach(ql::decodeWindows1252(bytes));
         return out;
     }
     // Byte by byte, so that each letter knows how many bytes it took (a double-byte letter moves

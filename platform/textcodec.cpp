@@ -1,33 +1,25 @@
 #include "platform/textcodec.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QStringDecoder>
 
 namespace ql {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; the five undefined bytes keep their own code point.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
-};
-
-const QHash<char16_t, char>& reverseHigh()
-{
-    static const QHash<char16_t, char> table = [] {
-        QHash<char16_t, char> t;
-        for (int i = 0; i < 32; ++i)
-            t.insert(kHigh[i], char(0x80 + i));
-        return t;
-    }();
-    return table;
-}
+// Qt's own Windows-1252 converter keeps the five bytes the code page leaves undefined as their
+// own code points (0x81 is U+0081), so every byte comes back as it was.
+constexpr const char* kWindows1252 = "windows-1252";
 
 } // namespace
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QStringDecoder decoder(kWindows1252);
+    if (!decoder.isValid()) // without the converter, one character per byte as Latin-1
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
 
 QString decodeText(const QByteArray& bytes, TextEncoding* used)
 {
@@ -41,32 +33,26 @@ QString decodeText(const QByteArray& bytes, TextEncoding* used)
     }
     if (used)
         *used = TextEncoding::Windows1252;
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        d[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
-    }
-    return out;
+    return decodeWindows1252(bytes);
 }
 
 QByteArray encodeText(const QString& text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
-    QByteArray out;
-    out.reserve(text.size());
-    const auto& high = reverseHigh();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
-        } else {
-            out.append(high.value(c, '?'));
-            // A character outside the basic plane is one '?', not two.
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-        }
+    QStringEncoder encoder(kWindows1252);
+    if (!encoder.isValid())
+        return text.toLatin1();
+    // One byte a character (a pair of surrogates is one character). One the code page lacks
+    // comes out as the converter's substitute, character 26; the file gets '?' for it, as it
+    // always has, while a true character 26 stays itself.
+    QByteArray out = encoder.encode(text);
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < out.size() && i < text.size(); ++j) {
+        const QChar c = text.at(i);
+        if (out.at(j) == '\x1A' && c != u'\x1A')
+            out[j] = '?';
+        i += c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
     }
     return out;
 }

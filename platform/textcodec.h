@@ -2,6 +2,7 @@
 // Text files as the text view shows them: UTF-8 when the bytes are valid UTF-8, otherwise one
 // character per byte in Windows-1252. Either way an unchanged text encodes back to its bytes.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace ql {
@@ -14,6 +15,9 @@ enum class TextEncoding { Utf8, Windows1252 };
 // bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D become U+0081, U+008D, U+008F, U+0090 and U+009D.
 // `used`, when given, receives the encoding chosen.
 QString decodeText(const QByteArray& bytes, TextEncoding* used = nullptr);
+
+// One character per byte in Windows-1252, the undefined bytes as their own code points.
+QString decodeWindows1252(QByteArrayView bytes);
 
 // Encodes a text for saving. In Windows-1252 a character the code page lacks becomes '?'.
 QByteArray encodeText(const QString& text, TextEncoding encoding);

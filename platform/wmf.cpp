@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
 #include "platform/pictures.h"
+#include "platform/textcodec.h"
 #include "platform/wmf_records.h"
 
 #include <QFont>
@@ -1053,7 +1054,7 @@ private:
             qsizetype end = 18;
             while (end < r.size && end < 18 + 32 && r.p[end] != 0)
                 ++end;
-            o.font.face = detail::decodeWindows1252(QByteArrayView(r.p + 18, end - 18));
+            o.font.face = decodeWindows1252(QByteArrayView(r.p + 18, end - 18));
             addObject(std::move(o));
             break;
         }

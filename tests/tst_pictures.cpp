@@ -5,6 +5,7 @@
 #include "platform/picture_internals.h"
 #include "platform/msgbox.h"
 #include "platform/pictures.h"
+#include "platform/textcodec.h"
 #include "platform/services.h"
 #include "support/peak_memory.h"
 #include "support/unprivileged.h"
@@ -1703,7 +1704,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(detail::decodeWindows1252(bytes), text);
+        QCOMPARE(ql::decodeWindows1252(bytes), text);
     }
 
     // Files made to be slow: each ends quickly, drawn or refused.

@@ -135,6 +135,8 @@ void TestTextCodec::encodeReplacesWhatTheCodePageLacks_data()
     QTest::newRow("outside the basic plane is one character") << QString::fromUcs4(U"x\U0001F600y") << QByteArray("x?y");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
     QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFa") << QByteArray("?a");
+    QTest::newRow("character 26 beside a missing one stays itself")
+        << QStringLiteral("\u001A\u03B1\u001A") << QByteArray("\x1A?\x1A");
 }
 
 void TestTextCodec::encodeReplacesWhatTheCodePageLacks()
