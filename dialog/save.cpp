@@ -13,11 +13,6 @@ namespace {
 const QString kSaveFailed = QStringLiteral(" Erreur recommencer ");
 const QString kTabIdle = QStringLiteral(" DISQUE ");
 
-bool hasWildcard(const QString& name)
-{
-    return name.contains(u'*') || name.contains(u'?');
-}
-
 // The name without its folder or drive part.
 QString bareName(const QString& name)
 {

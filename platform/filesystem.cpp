@@ -28,11 +28,6 @@ bool isSeparator(QChar c)
     return c == u'\\' || c == u'/';
 }
 
-bool hasWildcard(QStringView s)
-{
-    return s.contains(u'*') || s.contains(u'?');
-}
-
 bool isHidden(const char* name)
 {
     return name[0] == '.';
@@ -56,6 +51,11 @@ struct Dir {
 };
 
 } // namespace
+
+bool hasWildcard(QStringView s)
+{
+    return s.contains(u'*') || s.contains(u'?');
+}
 
 // On a mismatch the last '*' takes one more character and the walk resumes after it.
 bool matchWildcard(QStringView name, QStringView mask)

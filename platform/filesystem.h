@@ -17,6 +17,8 @@ namespace ql {
 // One mask against a whole name: '*' any run, '?' one character, letter case ignored ('[' and
 // ']' are ordinary letters). At worst name × mask steps, whatever the number of '*'.
 bool matchWildcard(QStringView name, QStringView mask);
+// Whether a name holds a wildcard ('*' or '?'), so that it names a pattern rather than one file.
+bool hasWildcard(QStringView s);
 
 // One file the program acts on, by its native path: a name in the program's path form resolved
 // against the working folder (FileSystem::ref), or one entry of a folder taken literally
