@@ -26,7 +26,7 @@ QString editorFailure()
 // Delete: exactly the one named file, after the confirmation when the preference asks for it.
 void Form1::commande1_Click()
 {
-    QString selection;
+    QString selection, target;
     try {
         sys.fs.chDrive(dialog().lecteur1.drive());
         sys.fs.chDir(Fichier1.path());
@@ -34,6 +34,9 @@ void Form1::commande1_Click()
         if (!resultsActive())
             Command6_Click();
         selection = currentSelection();
+        // The file the question names: whatever becomes current while it waits, this one goes.
+        if (!selection.isEmpty())
+            target = sys.fs.absolute(selection);
     } catch (const PlatformError&) {
         // The working folder could not be set: a bare name would name another file.
         sys.msgBox(kDeleteRefused, 0);
@@ -54,7 +57,7 @@ void Form1::commande1_Click()
     }
 
     try {
-        sys.fs.kill(selection);
+        sys.fs.kill(target);
         Fichier1.refresh();
         Txtedit.setVisible(false);
         picture2.clearPicture();
