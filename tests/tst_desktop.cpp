@@ -10,10 +10,13 @@
 #include "platform/twips.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QWindow>
 #include <QtTest>
@@ -192,6 +195,8 @@ private Q_SLOTS:
     void windowsInsideScreen_data();
     void windowsInsideScreen();
     void placementAtThisScale();
+    void captionsFit();
+    void waitingFrameCoversTheLists();
 };
 
 // ---------------------------------------------------------------- modality
@@ -554,6 +559,49 @@ void TstDesktop::placementAtThisScale()
         v.Commande5.click();
         QVERIFY(box.ran());
     }
+}
+
+// Every caption of a check box or an option button, on the three windows, is shown whole in
+// the control's width at the program's fonts.
+void TstDesktop::captionsFit()
+{
+    TestProgram tp;
+    ql::Form1& v = tp.start();
+    QStringList cut;
+    // A check box no wider than its box shows no caption, as designed.
+    const int boxOnly = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+    ModalStep about(qltest::aboutBoxOf(tp.program()), [&](ql::Form& box) {
+        for (QWidget* root : {v.widget(), tp.f2().widget(), box.widget()}) {
+            for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+                if ((qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) && !b->text().isEmpty()
+                    && b->width() > boxOnly && b->sizeHint().width() > b->width())
+                    cut.append(QStringLiteral("%1 (%2 < %3)").arg(b->text()).arg(b->width()).arg(b->sizeHint().width()));
+            }
+        }
+        box.hide();
+    });
+    tp.program().showAbout();
+    QVERIFY(about.ran());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+}
+
+// The search's waiting frame, shown, hides the drive box, the folder list and the type box it
+// lies over: the dialog looks the same with them and without them.
+void TstDesktop::waitingFrameCoversTheLists()
+{
+    TestProgram tp;
+    tp.mkdir(QStringLiteral("C:\\un"));
+    tp.mkdir(QStringLiteral("C:\\deux"));
+    ql::Form2& d = tp.f2();
+    d.répertoire1.setPath(QStringLiteral("C:\\"));
+    d.Frame1.setVisible(true);
+    QWidget* page = d.Frame1.widget()->parentWidget();
+    const QRect area = d.Frame1.widget()->geometry();
+    const QImage covered = page->grab(area).toImage();
+    for (ql::Control* c : std::initializer_list<ql::Control*>{&d.lecteur1, &d.répertoire1, &d.ListeModifiable1})
+        c->widget()->hide();
+    const QImage bare = page->grab(area).toImage();
+    QCOMPARE(covered, bare);
 }
 
 QTEST_MAIN(TstDesktop)
