@@ -6,11 +6,15 @@
 #include "support/modal.h"
 
 #include "about/aide.h"
+#include "platform/lists.h"
 #include "platform/pictures.h"
 #include "platform/twips.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QRadioButton>
 #include <QMessageBox>
 #include <QProcess>
@@ -197,6 +201,9 @@ private Q_SLOTS:
     void placementAtThisScale();
     void captionsFit();
     void waitingFrameCoversTheLists();
+    void longResultKeepsItsFileName();
+    void shortenedPath_data();
+    void shortenedPath();
 };
 
 // ---------------------------------------------------------------- modality
@@ -233,6 +240,8 @@ void TstDesktop::modalWindowKeepsViewerStill()
     // Clicks the viewer, notes what happened, then closes the modal window (no check may end the
     // step before that, or the loop would never end).
     auto clickTheViewer = [&](const std::function<void()>& close) {
+        if (modal == u"dialog" && how == Input::Window)
+            screenshot(QStringLiteral("shot-dialog-over-viewer.png"));
         statusBefore = v.Text1.text();
         for (ql::CommandButton* b : {&v.pub, &v.Command1, &v.Commande5})
             clickOn(b->widget(), how);
@@ -602,6 +611,70 @@ void TstDesktop::waitingFrameCoversTheLists()
         c->widget()->hide();
     const QImage bare = page->grab(area).toImage();
     QCOMPARE(covered, bare);
+}
+
+// A search result wider than the list is cut in its middle: the file name stays in sight, with
+// no sideways scrolling, and the whole path shows as the row's tooltip.
+void TstDesktop::longResultKeepsItsFileName()
+{
+    TestProgram tp;
+    ql::Form1& v = tp.start();
+    QVERIFY(QTest::qWaitForWindowExposed(v.widget()));
+    const QString path = QStringLiteral("C:\\home\\utilisateur\\Documents\\Photographies\\vacances en Bretagne 2024\\")
+                         + QStringLiteral("journée à la plage\\chateau_de_sable.bmp");
+    v.image2.setVisible(true);
+    v.lstFoundFiles.addItem(QStringLiteral("C:\\court.txt"));
+    v.lstFoundFiles.addItem(path);
+    auto* list = qobject_cast<QListWidget*>(v.lstFoundFiles.widget());
+    QVERIFY(list);
+    QTest::qWait(100);
+    QListWidgetItem* row = list->item(1);
+    QVERIFY(row);
+    const QRect rect = list->visualItemRect(row);
+    QVERIFY2(rect.width() <= list->viewport()->width(), qPrintable(QString::number(rect.width())));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    // What the row shows is drawn from the path shortened to the row: the name's letters are
+    // on screen. The row painted alone matches a row painted with the shortened text.
+    const QImage drawn = list->viewport()->grab(rect).toImage();
+    const QString shown = ql::shortenedPath(path, list->fontMetrics(), rect.width() - 4);
+    QVERIFY2(shown.endsWith(QStringLiteral("\\chateau_de_sable.bmp")) && shown.contains(QChar(0x2026)), qPrintable(shown));
+    row->setText(shown);
+    QTest::qWait(50);
+    QCOMPARE(list->viewport()->grab(rect).toImage(), drawn);
+    row->setText(path);
+
+    QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), path);
+}
+
+void TstDesktop::shortenedPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("widthInChars");  // the width, in widths of "x"
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("ends");
+    QTest::newRow("fits") << "C:\\a\\b.txt" << 40 << "C:\\a\\b.txt" << "C:\\a\\b.txt";
+    QTest::newRow("long folders") << "C:\\un dossier tres long\\et un autre encore\\fichier.txt" << 30 << "C:\\un"
+                                  << "\\fichier.txt";
+    QTest::newRow("name alone too long") << "C:\\d\\un nom de fichier vraiment beaucoup trop long.txt" << 15
+                                         << QString(QChar(0x2026)) << "long.txt";
+    QTest::newRow("no folder") << "un nom de fichier vraiment beaucoup trop long.txt" << 15 << QString(QChar(0x2026))
+                               << "long.txt";
+}
+
+// A path made to fit: never wider than asked, the name whole while it fits on its own.
+void TstDesktop::shortenedPath()
+{
+    QFETCH(QString, path);
+    QFETCH(int, widthInChars);
+    QFETCH(QString, starts);
+    QFETCH(QString, ends);
+    const QFontMetrics fm(QApplication::font());
+    const int width = widthInChars * fm.horizontalAdvance(u'x');
+    const QString shown = ql::shortenedPath(path, fm, width);
+    QVERIFY2(fm.horizontalAdvance(shown) <= width, qPrintable(shown));
+    QVERIFY2(shown.startsWith(starts) && shown.endsWith(ends), qPrintable(shown));
 }
 
 QTEST_MAIN(TstDesktop)
