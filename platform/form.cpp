@@ -156,9 +156,10 @@ void Form::centre()
     setPosition(toTwips(g.x() + (g.width() - toPx(width_)) / 2), toTwips(g.y() + (g.height() - toPx(height_)) / 2));
 }
 
-// The described place when the whole window, frame included, fits on the available area (the
-// screen less the panels); otherwise the nearest place inside it, its top left corner first.
-void Form::placeOnScreen()
+// The wanted place (by default the described one) when the whole window, frame included, fits
+// on the available area (the screen less the panels); otherwise the nearest place inside it, its
+// top left corner first.
+void Form::placeOnScreen(std::optional<QPoint> wanted)
 {
     if (left_ < 0)
         return;
@@ -171,7 +172,7 @@ void Form::placeOnScreen()
     }
     const QRect area = availableArea(w_);
     const QSize outer = w_->size().grownBy(frame);
-    QPoint at(toPx(left_), toPx(top_));  // the frame's top left corner
+    QPoint at = wanted.value_or(QPoint(toPx(left_), toPx(top_)));  // the frame's top left corner
     at.setX(qMax(area.left(), qMin(at.x(), area.right() + 1 - outer.width())));
     at.setY(qMax(area.top(), qMin(at.y(), area.bottom() + 1 - outer.height())));
     w_->move(at);
@@ -287,8 +288,10 @@ void Form::show()
 {
     load();
     visible_ = true;
+    // Shown again, a window stays where the user left it, as long as that is on the screen.
     if (windowState() == 0)
-        placeOnScreen();
+        placeOnScreen(shownBefore_ ? std::optional<QPoint>(w_->pos()) : std::nullopt);
+    shownBefore_ = true;
     w_->show();
     w_->raise();
     w_->activateWindow();

@@ -9,8 +9,10 @@
 #include "platform/controls.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 
@@ -101,12 +103,13 @@ private:
     friend class FormWidget;
     void applyFlags();
     void stateChanged();
-    void placeOnScreen();
+    void placeOnScreen(std::optional<QPoint> wanted = std::nullopt);
     QWidget* w_;
     QString caption_;
     double width_ = 0, height_ = 0;
     double left_ = -1, top_ = -1;
     bool visible_ = false;
+    bool shownBefore_ = false;
     bool loaded_ = false;
     bool borderless_ = false;
     bool inTaskbar_ = true;

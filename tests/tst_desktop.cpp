@@ -199,6 +199,7 @@ private Q_SLOTS:
     void windowsInsideScreen_data();
     void windowsInsideScreen();
     void placementAtThisScale();
+    void movedDialogStaysWhereLeft();
     void captionsFit();
     void waitingFrameCoversTheLists();
     void longResultKeepsItsFileName();
@@ -568,6 +569,47 @@ void TstDesktop::placementAtThisScale()
         v.Commande5.click();
         QVERIFY(box.ran());
     }
+}
+
+// The dialog dragged by its title bar (through the window manager) comes back where it was left
+// when it is shown again.
+void TstDesktop::movedDialogStaysWhereLeft()
+{
+    REQUIRE_DESKTOP();
+    TestProgram tp;
+    ql::Form1& v = tp.start();
+    QVERIFY(QTest::qWaitForWindowExposed(v.widget()));
+    QWidget* d = tp.f2().widget();
+    QPoint described, moved, again;
+    {
+        ModalStep drag(tp.f2(), [&](ql::Form& f) {
+            QTest::qWait(300);  // the frame is known
+            described = d->pos();
+            const QRect frame = d->frameGeometry();
+            const int x = frame.left() + 80, y = frame.top() + (d->geometry().top() - frame.top()) / 2;
+            run(kXdotool, {QStringLiteral("mousemove"), QString::number(x + 3), QString::number(y), QStringLiteral("mousemove"),
+                           QStringLiteral("--sync"), QString::number(x), QString::number(y), QStringLiteral("mousedown"),
+                           QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x + 60),
+                           QString::number(y + 40), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                           QString::number(x + 120), QString::number(y + 80), QStringLiteral("mouseup"), QStringLiteral("1")});
+            QTest::qWait(400);
+            moved = d->pos();
+            f.hide();
+        });
+        v.Command1.click();
+        QVERIFY(drag.ran());
+    }
+    QVERIFY2(moved != described, "the window manager moved the dialog");
+    {
+        ModalStep look(tp.f2(), [&](ql::Form& f) {
+            QTest::qWait(300);
+            again = d->pos();
+            f.hide();
+        });
+        v.Command1.click();
+        QVERIFY(look.ran());
+    }
+    QCOMPARE(again, moved);
 }
 
 // Every caption of a check box or an option button, on the three windows, is shown whole in
