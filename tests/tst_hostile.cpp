@@ -126,8 +126,9 @@ void writeRaw(const QByteArray& path, const QByteArray& bytes)
 
 QByteArray seed(const char* relative)
 {
-    // The fuzz targets' seed files, beside this source.
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fuzz-seeds/") + QString::fromLatin1(relative));
+    // The fuzz targets' seed files, beside the test data folder (a compiler cache may make this
+    // source's own name relative to a folder the suite does not run in).
+    QFile f(QFileInfo(QStringLiteral(QUELMAR_TEST_DATA)).absolutePath() + QStringLiteral("/fuzz-seeds/") + QString::fromLatin1(relative));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing seed %s", relative);
     return f.readAll();
