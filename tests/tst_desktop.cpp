@@ -115,12 +115,12 @@ void restoreFromTaskBar()
     pointerClick(x, y);
 }
 
-// A minimised window the user can reach: the window manager lists it in the task bar (a normal
-// window, not a utility one that it leaves out).
+// What the window manager knows of a window: whether it manages it (WM_STATE), its kind and its
+// state hints.
 QString windowType(QWidget* w)
 {
-    return run(kXprop, {QStringLiteral("-id"), QString::number(w->winId()),
-                                         QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE")});
+    return run(kXprop, {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE"),
+                        QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE")});
 }
 
 int visibleAboutBoxes()
@@ -358,13 +358,18 @@ void TstDesktop::minimiseRestoreThenOpen()
             selectFile(v, QStringLiteral("son.wav"));
         QVERIFY2(qltest::waitForState(w, Qt::WindowMinimized), qPrintable(QString::number(cycle)));
         QCOMPARE(v.windowState(), 1);
+        // Managed and iconic, with a task bar entry (not a utility window, no hint to skip it).
         const QString type = windowType(w);
-        QVERIFY2(!type.contains(QStringLiteral("UTILITY")) && !type.contains(QStringLiteral("SKIP_TASKBAR")), qPrintable(type));
+        QVERIFY2(type.contains(QStringLiteral("window state: Iconic")) && !type.contains(QStringLiteral("UTILITY"))
+                     && !type.contains(QStringLiteral("SKIP_TASKBAR")),
+                 qPrintable(type));
 
         restoreFromTaskBar();
         QVERIFY2(qltest::waitForState(w, Qt::WindowNoState), qPrintable(QString::number(cycle)));
         QCOMPARE(v.windowState(), 0);
         QVERIFY(qltest::exposed(w));
+        // Restored, it keeps out of the task bar again.
+        QTRY_VERIFY2(windowType(w).contains(QStringLiteral("SKIP_TASKBAR")), qPrintable(windowType(w)));
 
         if (then == u"full screen") {
             selectFile(v, QStringLiteral("image.bmp"));
