@@ -592,12 +592,16 @@ void TstDesktop::movedDialogStaysWhereLeft()
             described = d->pos();
             const QRect frame = d->frameGeometry();
             const int x = frame.left() + 80, y = frame.top() + (d->geometry().top() - frame.top()) / 2;
+            // A drag at a pace the window manager follows even on a loaded machine.
+            const QString sleep = QStringLiteral("sleep"), pause = QStringLiteral("0.2");
             run(kXdotool, {QStringLiteral("mousemove"), QString::number(x + 3), QString::number(y), QStringLiteral("mousemove"),
-                           QStringLiteral("--sync"), QString::number(x), QString::number(y), QStringLiteral("mousedown"),
-                           QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x + 60),
-                           QString::number(y + 40), QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                           QString::number(x + 120), QString::number(y + 80), QStringLiteral("mouseup"), QStringLiteral("1")});
-            QTest::qWait(400);
+                           QStringLiteral("--sync"), QString::number(x), QString::number(y), sleep, pause,
+                           QStringLiteral("mousedown"), QStringLiteral("1"), sleep, pause, QStringLiteral("mousemove"),
+                           QStringLiteral("--sync"), QString::number(x + 60), QString::number(y + 40), sleep, pause,
+                           QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x + 120),
+                           QString::number(y + 80), sleep, pause, QStringLiteral("mouseup"), QStringLiteral("1")});
+            QTest::qWaitFor([&] { return d->pos() != described; }, 3000);
+            QTest::qWait(200);
             moved = d->pos();
             f.hide();
         });
