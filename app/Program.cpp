@@ -2,11 +2,13 @@
 
 #include "about/aide.h"
 #include "dialog/Form2.h"
+#include "platform/msgbox.h"
 #include "platform/pictures.h"
 #include "platform/twips.h"
 #include "viewer/Form1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace ql {
 
@@ -20,6 +22,7 @@ Program::Program(std::unique_ptr<Services> services, QString programFolder)
 {
     programFolder_ = sys.fs.fromNative(programFolder);
     installFontSubstitutes();
+    installFrenchTranslations();
     // Every control starts in the old windows' default font (MS Sans Serif 8.25 stands in):
     // the forms are laid out in fixed sizes around it, and a text box lays its text out once
     // in the application font as soon as it is made, before it reaches its form.
@@ -60,8 +63,42 @@ void Program::start()
     f.show();
 }
 
+void Program::openWith(const QString& nativePath)
+{
+    const QFileInfo info(nativePath);
+    const bool folder = info.isDir();
+    const QString place = sys.fs.fromNative(folder ? info.absoluteFilePath() : info.absolutePath());
+    if (!info.exists() || !info.isReadable() || (!folder && !info.isFile()) || place.isEmpty()) {
+        sys.msgBox(QStringLiteral("Impossible d'ouvrir « ") + nativePath
+                       + QStringLiteral(" » : ce fichier ou ce dossier est introuvable ou illisible."),
+                   16);
+        return;
+    }
+    Form2& d = form2();
+    d.lecteur1.setDrive(place.left(2));
+    d.répertoire1.setPath(place);
+    // The viewer follows the dialog as when the dialog closes.
+    Form1& f = form1();
+    f.Form_Activate();
+    if (folder)
+        return;
+    const QString name = info.fileName();
+    for (int i = 0; i < f.Fichier1.listCount(); ++i) {
+        if (f.Fichier1.list(i) == name) {
+            f.Fichier1.setListIndex(i);
+            return;
+        }
+    }
+    sys.msgBox(QStringLiteral("« ") + name + QStringLiteral(" » n'apparaît pas dans la liste des fichiers de son dossier."), 64);
+}
+
 void Program::showAbout()
 {
+    // A box still running its modal loop is neither replaced nor destroyed under it.
+    if (about_ && about_->inModalLoop()) {
+        about_->showModal();
+        return;
+    }
     about_ = std::make_unique<aide>(*this);
     about_->load();
     about_->showModal();

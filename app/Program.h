@@ -33,6 +33,11 @@ public:
 
     // Creates the viewer (its Form_Load runs), then shows it centred and activates it.
     void start();
+    // "Open with": a file (native path) puts the dialog on its drive and folder, selects it in
+    // the file list and opens it as a click would; a folder only becomes the dialog's folder.
+    // A missing or unreadable path, or a file the list does not show, gets a message and
+    // changes nothing.
+    void openWith(const QString& nativePath);
     Form1& form1();
     Form2& form2();
     bool hasForm2() const { return bool(form2_); }

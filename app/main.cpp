@@ -30,5 +30,9 @@ int main(int argc, char** argv)
     // The program's own folder (through any link to the executable) holds "pubm.bmp".
     ql::Program program(ql::Services::system(), QCoreApplication::applicationDirPath());
     program.start();
+    // "Open with": the one argument a file manager passes.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1)
+        program.openWith(args.at(1));
     return app.exec();
 }

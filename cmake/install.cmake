@@ -26,7 +26,9 @@ foreach(_side IN LISTS QUELMAR_ICON_SIZES)
 endforeach()
 install(FILES assets/quelmar.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME org.quelmar.Quelmar.svg)
-install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Documentation where Debian keeps it: /usr/share/doc/<package>, with the copyright file (the
+# licence's full text is the system's /usr/share/common-licenses/GPL-3).
+install(FILES data/copyright README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quelmar)
 
 # Debian package.
 set(CPACK_GENERATOR DEB)
@@ -41,7 +43,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_LICENSE GPL-3.0-or-later)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Beyond the libraries it links: the X11 platform plugin, the JPEG/GIF/ICO readers and the fonts
-# the windows name.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6gui6, fonts-dejavu-core, fonts-liberation2, fonts-urw-base35")
+# Beyond the libraries it links: the X11 platform plugin, the JPEG/GIF/ICO readers, the fonts the
+# windows name and Qt's French texts (the buttons of the questions).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, libqt6gui6, fonts-dejavu-core, fonts-liberation2, fonts-urw-base35, qt6-translations-l10n")
 include(CPack)

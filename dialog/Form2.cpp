@@ -3,6 +3,7 @@
 #include "dialog/searchrun.h"
 
 #include "platform/artwork.h"
+#include "platform/twips.h"
 #include "viewer/Form1.h"
 #include "app/Program.h"
 
@@ -13,6 +14,15 @@ constexpr quint32 kDarkBlue = 0x00C00000;
 constexpr quint32 kBlue = 0x00FF0000;
 constexpr quint32 kInactiveCaptionText = 0x80000013;
 constexpr quint32 kTooltipBack = 0x80000018;
+
+// A caption that the old font fitted may be cut by the wider stand-in font: the control grows
+// until it shows it whole, never past `right` (the next control or the frame's edge), in twips.
+void widenToCaption(Control& c, double right)
+{
+    const int need = c.widget()->sizeHint().width();
+    if (need > c.widget()->width())
+        c.setWidth(std::min(toTwips(need), right - c.left()));
+}
 } // namespace
 
 Form2::Form2(Program& program) : Form(program), app(program), sys(program.sys)
@@ -80,6 +90,7 @@ void Form2::build()
     // The waiting frame lies over the drive, folder and type controls when shown.
     Frame1.place(p1, 180, 90, 3765, 2445);
     Frame1.setCaption(QStringLiteral("Recherche de fichiers Patientez !"));
+    Frame1.widget()->setAutoFillBackground(true);  // nothing of what it covers shows through
     Image2.place(Frame1, 480, 540, 1605, 1470);
     Image2.setStretch(true);  // its animated picture comes with the search that shows it
     Label4.place(Frame1, 2190, 1080, 1365, 645);
@@ -99,6 +110,7 @@ void Form2::build()
     Command4.setPicture(artwork(QStringLiteral("help")));
     imagepsp.place(Frame3, 90, 570, 1755, 225);
     imagepsp.setCaption(QStringLiteral("Paint shop pro (Psp)"));
+    widenToCaption(imagepsp, 2370 - 15);  // up to the help button beside it
     imagepaint.place(Frame3, 90, 300, 1095, 195);
     imagepaint.setCaption(QStringLiteral("Pbrush"));
     oksup.place(diapo, 330, 1800, 3390, 195);
@@ -135,6 +147,9 @@ void Form2::build()
     Option1.place(Frame2, 420, 510, 1095, 195);
     Option1.setCaption(QStringLiteral("Mplayer"));
     Option1.setValue(true);
+    widenToCaption(option3, 3375 - 45);  // up to the frame's edge
+    widenToCaption(Option2, 3375 - 45);
+    widenToCaption(Option1, 2130 - 15);  // up to Mplayer2
     Label2.place(tab1, 1050, 540, 2295, 735);
     Label2.setAutoSize(true);
     Label2.setForeColor(kDarkBlue);

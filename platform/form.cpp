@@ -1,15 +1,17 @@
 #include "platform/form.h"
 
+#include "platform/taskbar.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace ql {
-
-namespace {
 
 class FormWidget : public QWidget {
 public:
@@ -48,7 +50,36 @@ protected:
         e->ignore();
         form->unload();
     }
+    void changeEvent(QEvent* e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::WindowStateChange)
+            form->stateChanged();
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        // Before the window is mapped: the window manager reads the task bar hint as it takes it.
+        form->stateChanged();
+        QWidget::showEvent(e);
+    }
 };
+
+namespace {
+
+// Room for a window manager's frame around a decorated window before the frame is known.
+const QMargins kFrameAllowance(8, 32, 8, 8);
+
+QRect availableArea(const QWidget* w)
+{
+    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+QRect screenArea(const QWidget* w)
+{
+    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 640, 480);
+}
 
 } // namespace
 
@@ -105,23 +136,46 @@ void Form::setClientSize(double width, double height)
 {
     width_ = width;
     height_ = height;
-    if (state_ == 0)
+    if (windowState() == 0) {
         w_->setFixedSize(toPx(width), toPx(height));
+        placeOnScreen();
+    }
 }
 
 void Form::setPosition(double left, double top)
 {
     left_ = left;
     top_ = top;
-    if (state_ == 0)
-        w_->move(toPx(left), toPx(top));
+    if (windowState() == 0)
+        placeOnScreen();
 }
 
 void Form::centre()
 {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    const QRect g = s ? s->geometry() : QRect(0, 0, 640, 480);
+    const QRect g = screenArea(w_);
     setPosition(toTwips(g.x() + (g.width() - toPx(width_)) / 2), toTwips(g.y() + (g.height() - toPx(height_)) / 2));
+}
+
+// The wanted place (by default the described one) when the whole window, frame included, fits
+// on the available area (the screen less the panels); otherwise the nearest place inside it, its
+// top left corner first.
+void Form::placeOnScreen(std::optional<QPoint> wanted)
+{
+    if (left_ < 0)
+        return;
+    QMargins frame;
+    if (!borderless_) {
+        const QRect fg = w_->frameGeometry(), g = w_->geometry();
+        frame = QMargins(g.left() - fg.left(), g.top() - fg.top(), fg.right() - g.right(), fg.bottom() - g.bottom());
+        if (frame.isNull())
+            frame = kFrameAllowance;
+    }
+    const QRect area = availableArea(w_);
+    const QSize outer = w_->size().grownBy(frame);
+    QPoint at = wanted.value_or(QPoint(toPx(left_), toPx(top_)));  // the frame's top left corner
+    at.setX(qMax(area.left(), qMin(at.x(), area.right() + 1 - outer.width())));
+    at.setY(qMax(area.top(), qMin(at.y(), area.bottom() + 1 - outer.height())));
+    w_->move(at);
 }
 
 double Form::left() const { return toTwips(w_->x()); }
@@ -160,49 +214,65 @@ void Form::applyFlags()
         f |= Qt::FramelessWindowHint;
     else
         f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    // A window kept out of the task bar gets one while it is minimised, so it stays reachable.
-    if (!inTaskbar_ && state_ != 1)
-        f |= Qt::Tool;
+    if (f == w_->windowFlags())
+        return;
     const bool wasShown = visible_ && !w_->isHidden();
     w_->setWindowFlags(f);
     if (wasShown)
         w_->show();
+    stateChanged();
+}
+
+int Form::windowState() const
+{
+    const Qt::WindowStates s = w_->windowState();
+    if (s & Qt::WindowMinimized)
+        return 1;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return 2;
+    return 0;
+}
+
+// The window manager changed the state (or confirmed ours). A window kept out of the task bar
+// has an entry there while it is minimised, so it stays reachable.
+void Form::stateChanged()
+{
+    if (w_->isVisible())
+        setInTaskbar(w_, inTaskbar_ || w_->isMinimized());
 }
 
 void Form::setWindowState(int s)
 {
     if (s < 0 || s > 2)
         raise(ErrInvalidProperty);
-    if (s == state_)
+    if (s == windowState())
         return;
-    const int old = state_;
-    state_ = s;
-    if (!inTaskbar_ && (old == 1 || s == 1))
-        applyFlags();
     switch (s) {
     case 0:
+        // Back to the fixed size and place.
+        w_->setWindowState(Qt::WindowNoState);
         w_->setFixedSize(toPx(width_), toPx(height_));
-        if (left_ >= 0)
-            w_->move(toPx(left_), toPx(top_));
-        if (visible_)
-            w_->showNormal();
+        placeOnScreen();
         break;
     case 1:
+        // The task bar entry comes first, so the minimised window is never out of reach.
         if (visible_)
-            w_->showMinimized();
+            setInTaskbar(w_, true);
+        w_->setWindowState((w_->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
         break;
-    case 2: {
-        // The borderless panel covers the whole screen.
-        const QScreen* scr = QGuiApplication::primaryScreen();
-        const QRect g = scr ? scr->geometry() : QRect(0, 0, 640, 480);
-        w_->setFixedSize(g.size());
-        w_->move(g.topLeft());
+    case 2:
+        // The window manager sizes the window: the fixed size is lifted until state 0.
+        w_->setMinimumSize(0, 0);
+        w_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (borderless_)
+            w_->setGeometry(screenArea(w_));  // what the window manager will confirm
+        w_->setWindowState(borderless_ ? Qt::WindowFullScreen : Qt::WindowMaximized);
         if (visible_) {
-            w_->showNormal();
+            w_->show();
             w_->raise();
+            w_->activateWindow();
         }
         break;
-    }
     }
 }
 
@@ -218,10 +288,11 @@ void Form::show()
 {
     load();
     visible_ = true;
-    if (state_ == 1)
-        w_->showMinimized();
-    else
-        w_->show();
+    // Shown again, a window stays where the user left it, as long as that is on the screen.
+    if (windowState() == 0)
+        placeOnScreen(shownBefore_ ? std::optional<QPoint>(w_->pos()) : std::nullopt);
+    shownBefore_ = true;
+    w_->show();
     w_->raise();
     w_->activateWindow();
     wm_.shown(*this);
@@ -229,16 +300,34 @@ void Form::show()
 
 void Form::showModal()
 {
+    if (loop_) {
+        w_->raise();
+        w_->activateWindow();
+        return;
+    }
+    // Qt takes the modality of a window only as it is shown.
+    if (w_->windowModality() != Qt::ApplicationModal) {
+        if (!w_->isHidden())
+            w_->hide();
+        w_->setWindowModality(Qt::ApplicationModal);
+    }
+    // The window manager keeps it above the window it covers (a minimised one would hide it).
+    QWindow* over = nullptr;
+    if (Form* below = wm_.active(); below && below != this && below->visible() && !below->w_->isMinimized())
+        over = below->w_->windowHandle();
+    w_->winId();
+    w_->windowHandle()->setTransientParent(over);
     show();
-    if (wm_.modalDriver)
-        wm_.modalDriver(*this);
     if (!visible_)
         return;
     QEventLoop loop;
     loop_ = &loop;
-    w_->setWindowModality(Qt::ApplicationModal);
+    // The window may be destroyed while its loop runs (the program ends): nothing of it is
+    // touched afterwards.
+    QPointer<QWidget> guard(w_);
     loop.exec(QEventLoop::DialogExec);
-    loop_ = nullptr;
+    if (guard)
+        loop_ = nullptr;
 }
 
 void Form::hide()

@@ -3,11 +3,16 @@
 // when the window is hidden or unloaded, window state 0 normal / 1 minimised / 2 maximised, and
 // a caption. The program object tracks which of its windows is active: a window's Activate runs
 // when it is first shown and each time a window that covered it is hidden or unloaded.
+// The window state is the window manager's: it follows every change made from outside (the task
+// bar, a shortcut). Every window keeps its described place when it fits on the screen's
+// available area and is moved inside it otherwise.
 #include "platform/controls.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 
@@ -20,9 +25,6 @@ class CommandButton;
 class WindowManager {
 public:
     virtual ~WindowManager() = default;
-    // Tests: runs when a window is shown modally, before the nested loop; hiding the window
-    // there returns at once.
-    std::function<void(Form&)> modalDriver;
 
     void shown(Form& f);       // a window became visible (activation on first show)
     void closed(Form& f);      // hidden or unloaded: the window below takes the activation back
@@ -62,12 +64,17 @@ public:
     void setBorderless(bool b);
     void setShowInTaskbar(bool s);
 
-    int windowState() const { return state_; }
-    void setWindowState(int s);  // 0 normal, 1 minimised, 2 maximised (covers the screen)
+    // The window manager's state: 0 normal, 1 minimised, 2 maximised (a borderless window: full
+    // screen, above any panel).
+    int windowState() const;
+    void setWindowState(int s);
 
     bool visible() const { return visible_; }
     void show();
+    // Modal for real, its modality set before it shows; returns when the window is hidden or
+    // unloaded. A window already running its modal loop is only brought to the front.
     void showModal();
+    bool inModalLoop() const { return loop_ != nullptr; }
     void hide();
     // Hides and discards what the window showed; Form_Unload runs.
     void unload();
@@ -93,13 +100,16 @@ protected:
 
 private:
     friend class WindowManager;
+    friend class FormWidget;
     void applyFlags();
+    void stateChanged();
+    void placeOnScreen(std::optional<QPoint> wanted = std::nullopt);
     QWidget* w_;
     QString caption_;
     double width_ = 0, height_ = 0;
     double left_ = -1, top_ = -1;
-    int state_ = 0;
     bool visible_ = false;
+    bool shownBefore_ = false;
     bool loaded_ = false;
     bool borderless_ = false;
     bool inTaskbar_ = true;

@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QToolTip>
 
 
 namespace ql {
@@ -80,6 +82,7 @@ public:
                 });
     }
     bool byCode = false;
+    bool pathRows = false;
 
     // Rows shown later. The folder and file lists re-read on every move, and a list moved many
     // times between two passes of the event loop (a search re-opens a folder after each of its
@@ -180,6 +183,16 @@ protected:
     bool viewportEvent(QEvent* e) override
     {
         flush();
+        if (e->type() == QEvent::ToolTip && pathRows) {
+            // A path cut short shows whole in its tooltip.
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QModelIndex row = indexAt(help->pos());
+            if (row.isValid())
+                QToolTip::showText(help->globalPos(), row.data().toString(), viewport(), visualRect(row));
+            else
+                QToolTip::hideText();
+            return true;
+        }
         return QListView::viewportEvent(e);
     }
     void timerEvent(QTimerEvent* e) override
@@ -300,6 +313,56 @@ void RowList::showIndex()
 // ---------------------------------------------------------------- ListBox
 
 ListBox::ListBox() = default;
+
+namespace {
+
+// Rows no wider than the list, each path shortened to fit it.
+class PathRows : public QStyledItemDelegate {
+public:
+    explicit PathRows(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(qMin(s.width(), view_->viewport()->width()));
+        return s;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->rect.width() <= 0)
+            return;  // measured, not drawn
+        const int margins = (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) * 2;
+        option->text = shortenedPath(option->text, option->fontMetrics, option->rect.width() - margins);
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
+} // namespace
+
+QString shortenedPath(const QString& path, const QFontMetrics& fm, int width)
+{
+    if (fm.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    const QString name = path.mid(cut + 1);
+    const int nameWidth = fm.horizontalAdvance(name);
+    if (cut < 0 || nameWidth + fm.horizontalAdvance(QStringLiteral("\u2026\\")) > width)
+        return fm.elidedText(path, Qt::ElideLeft, width);  // the name's end, at least
+    return fm.elidedText(path.left(cut + 1), Qt::ElideMiddle, width - nameWidth) + name;
+}
+
+void ListBox::showAsPaths()
+{
+    ListView* v = view();
+    v->pathRows = true;
+    v->setTextElideMode(Qt::ElideNone);  // the delegate shortens
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setItemDelegate(new PathRows(v));
+}
 
 QString ListBox::list(int i) const
 {

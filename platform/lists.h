@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QTabBar;
+class QFontMetrics;
 
 namespace ql {
 
@@ -40,6 +41,10 @@ protected:
     int index_ = -1;
 };
 
+// A program-form path made to fit `width` pixels: the file name whole after as much of the
+// folders' beginning and end as fits around "…"; a name wider than that alone keeps its end.
+QString shortenedPath(const QString& path, const QFontMetrics& fm, int width);
+
 class ListBox : public RowList {
 public:
     ListBox();
@@ -47,6 +52,9 @@ public:
     QString text() const { return index_ >= 0 ? items_.at(index_) : QString(); }
     // 7 when the list holds `capacity` entries already.
     void addItem(const QString& s);
+    // Rows are paths: one wider than the list keeps its file name whole and loses the middle
+    // of its folders (shortenedPath); the whole path shows as its tooltip.
+    void showAsPaths();
     void removeItem(int i);
     void clear();
     int capacity = 5'000'000;

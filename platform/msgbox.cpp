@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
 
 namespace ql {
 
@@ -41,6 +44,22 @@ int closedAnswer(int style)
 
 } // namespace
 
+bool installFrenchTranslations()
+{
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
+}
+
 QString QtMessageBoxes::displayText(const QString& text)
 {
     QString t = text;
@@ -52,7 +71,13 @@ QString QtMessageBoxes::displayText(const QString& text)
 
 int QtMessageBoxes::show(const QString& text, int style, const QString& title)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // A box over a minimised window would be hidden with it, out of reach while it waits.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over)
+        over = QApplication::activeWindow();
+    if (over && (over->isMinimized() || !over->isVisible()))
+        over = nullptr;
+    QMessageBox box(over);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     box.setTextFormat(Qt::PlainText);  // texts such as "< WRITE >" are shown as written
@@ -78,6 +103,8 @@ int QtMessageBoxes::show(const QString& text, int style, const QString& title)
 int MessageRecorder::show(const QString& text, int style, const QString& title)
 {
     boxes.append({text, style, title});
+    if (whileShown)
+        whileShown(boxes.last());
     if (!answers.isEmpty())
         return answers.takeFirst();
     return closedAnswer(style);

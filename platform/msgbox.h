@@ -5,10 +5,16 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace ql {
 
 inline const QString kAppTitle = QStringLiteral("Quelmar");
+
+// Qt's own texts (the buttons of a question, its standard dialogs) in French, whatever the
+// desktop's language: Qt's French catalogue from the system's translations. Once per
+// application; false when the catalogue is missing.
+bool installFrenchTranslations();
 
 class MessageBoxes {
 public:
@@ -16,7 +22,8 @@ public:
     virtual int show(const QString& text, int style, const QString& title) = 0;
 };
 
-// The real one: a modal QMessageBox with the style's icon, buttons and default button.
+// The real one: a QMessageBox modal to the whole program, with the style's icon, buttons and
+// default button, over the active window unless that one is minimised.
 class QtMessageBoxes : public MessageBoxes {
 public:
     int show(const QString& text, int style, const QString& title) override;
@@ -31,6 +38,8 @@ public:
     int show(const QString& text, int style, const QString& title) override;
     QList<Box> boxes;
     QList<int> answers;  // consumed first to last
+    // Runs while a box is up, before it is answered: what else happens in the meantime.
+    std::function<void(const Box&)> whileShown;
 };
 
 } // namespace ql

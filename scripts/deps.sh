@@ -4,10 +4,12 @@
 set -euo pipefail
 what=${1:-run}
 pkgs=(build-essential cmake ninja-build pkgconf
-      qt6-base-dev qt6-svg-dev libxcb-damage0-dev qt6-image-formats-plugins qt6-gtk-platformtheme libgl-dev
+      qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-gtk-platformtheme libgl-dev
+      qt6-translations-l10n libxcb1-dev libxcb-damage0-dev
       fonts-dejavu-core fonts-liberation2 fonts-urw-base35)
 if [ "$what" = test ]; then
-  pkgs+=(xvfb xauth xclip x11-utils xdotool clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
+  pkgs+=(xvfb xauth xclip x11-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
+        icewm xdotool)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -5,6 +5,8 @@
 #   3. a short run of each fuzz target (build-fuzz, clang + libFuzzer) from its seed corpus in
 #      tests/fuzz-seeds/<target>/: a fixed number of executions from a fixed seed
 #      (QUELMAR_FUZZ_RUNS overrides it), at most QUELMAR_FUZZ_SECONDS seconds each (60 by default).
+# The test suites of stages 1 and 2 run on their X server under a real window manager with a task
+# bar (scripts/with-wm.sh), so modal windows, window states and full screen behave as on a desktop.
 # Every stage runs even when an earlier one failed; the command fails when any stage did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ root=$PWD
 scripts/deps.sh test || exit 1
 jobs=$(nproc)
 fuzz_seconds=${QUELMAR_FUZZ_SECONDS:-60}
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/with-wm.sh")
 failed=()
 
 stage() { printf '\n=== %s ===\n' "$*"; }

@@ -1,5 +1,6 @@
 // The about box: its texts, how it closes, the registry reader and the system-information launcher.
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include "about/aide.h"
 #include "platform/registry.h"
@@ -101,28 +102,27 @@ void TestAbout::closing()
     TestProgram tp;
     ql::Form1& f1 = tp.start();
     bool shown = false;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        auto* box = dynamic_cast<ql::aide*>(&f);
-        if (!box)
-            return;
-        shown = box->visible();
+    qltest::ModalStep user(qltest::aboutBoxOf(tp.program()), [&](ql::Form& f) {
+        auto& box = dynamic_cast<ql::aide&>(f);
+        shown = box.visible();
         if (how == u"ok")
-            box->cmdOK.click();
+            QTest::mouseClick(box.cmdOK.widget(), Qt::LeftButton);
         else if (how == u"enter")
-            QTest::keyClick(box->widget(), Qt::Key_Return);
+            QTest::keyClick(box.widget()->windowHandle(), Qt::Key_Return);
         else if (how == u"escape")
-            QTest::keyClick(box->widget(), Qt::Key_Escape);
+            QTest::keyClick(box.widget()->windowHandle(), Qt::Key_Escape);
         else
-            box->widget()->close();
+            box.widget()->close();
         // Not closed: leave anyway so that a fault cannot block the suite.
-        if (box->visible()) {
+        if (box.visible()) {
             shown = false;
-            box->hide();
+            box.hide();
         }
-    };
+    });
 
     tp.program().showAbout();
 
+    QVERIFY(user.ran());
     QVERIFY(shown);
     QVERIFY(tp.program().about() == nullptr);
     QCOMPARE(tp.program().active(), static_cast<ql::Form*>(&f1));
@@ -134,18 +134,19 @@ void TestAbout::eachShowingLoadsAfresh()
     tp.start();
     QList<ql::aide*> boxes;
     QStringList versions;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        auto* box = dynamic_cast<ql::aide*>(&f);
-        if (!box)
-            return;
-        boxes.append(box);
-        versions.append(box->lblVersion.caption());
-        box->lblVersion.setCaption(QStringLiteral("changé"));
-        box->cmdOK.click();
+    auto look = [&](ql::Form& f) {
+        auto& box = dynamic_cast<ql::aide&>(f);
+        boxes.append(&box);
+        versions.append(box.lblVersion.caption());
+        box.lblVersion.setCaption(QStringLiteral("changé"));
+        QTest::mouseClick(box.cmdOK.widget(), Qt::LeftButton);
     };
 
-    tp.program().showAbout();
-    tp.program().showAbout();
+    for (int showing = 0; showing < 2; ++showing) {
+        qltest::ModalStep user(qltest::aboutBoxOf(tp.program()), look);
+        tp.program().showAbout();
+        QVERIFY(user.ran());
+    }
 
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(versions, (QStringList{QStringLiteral("Version 4.3.51"), QStringLiteral("Version 4.3.51")}));
@@ -267,17 +268,16 @@ void TestAbout::startSysInfo()
     tp.start();
     tp.msgs().boxes.clear();
     bool stayedOpen = false;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        auto* box = dynamic_cast<ql::aide*>(&f);
-        if (!box)
-            return;
-        box->cmdSysInfo.click();
-        stayedOpen = box->visible();
-        box->cmdOK.click();
-    };
+    qltest::ModalStep user(qltest::aboutBoxOf(tp.program()), [&](ql::Form& f) {
+        auto& box = dynamic_cast<ql::aide&>(f);
+        QTest::mouseClick(box.cmdSysInfo.widget(), Qt::LeftButton);
+        stayedOpen = box.visible();
+        QTest::mouseClick(box.cmdOK.widget(), Qt::LeftButton);
+    });
 
     tp.program().showAbout();
 
+    QVERIFY(user.ran());
     QVERIFY(stayedOpen);
     if (launched.isEmpty()) {
         QCOMPARE(launches.size(), 0);

@@ -1,6 +1,7 @@
 // The viewer's file commands: delete, copy picture, external editor, format information,
 // minimise, quit and the about box.
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include "about/aide.h"
 #include "platform/pictures.h"
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void deleteSearchResultEndsSearch();
     void deleteWritesBanner();
     void deleteWhenListFolderIsGone();
+    void deleteNamesTheFileTheQuestionNamed_data();
+    void deleteNamesTheFileTheQuestionNamed();
 
     void copyPutsPictureOnSystemClipboard_data();
     void copyPutsPictureOnSystemClipboard();
@@ -478,6 +481,44 @@ void TestCommands::deleteWhenListFolderIsGone()
     QVERIFY(QFile::exists(tp.native(QStringLiteral("C:\\data\\ailleurs\\a.txt"))));
     QCOMPARE(tp.msgs().boxes.size(), 1);
     QCOMPARE(tp.msgs().boxes.first().text, QStringLiteral(" Quelmar.exe n'ai pas autorisé a supprimer ce fichier "));
+}
+
+void TestCommands::deleteNamesTheFileTheQuestionNamed_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("working drive changed") << "drive";
+    QTest::newRow("working folder changed") << "folder";
+}
+
+// While the question waits, something else makes another drive or folder current (where a file
+// of the same bare name lies): the answer Yes deletes the file the question named, no other.
+void TestCommands::deleteNamesTheFileTheQuestionNamed()
+{
+    QFETCH(QString, meanwhile);
+    TestProgram tp(1);
+    tp.write(QStringLiteral("D:\\data\\a.txt"), "sur D");
+    tp.write(QStringLiteral("C:\\autre\\a.txt"), "ailleurs");
+    ql::Form1& f1 = startOn(tp, {QStringLiteral("a.txt")});
+    f1.dialog().oksup.setValue(1);
+    selectFile(f1, QStringLiteral("a.txt"));
+    tp.msgs().boxes.clear();
+    tp.msgs().answers = {6};
+    tp.msgs().whileShown = [&](const ql::MessageRecorder::Box&) {
+        if (meanwhile == u"drive") {
+            tp.sys().fs.chDrive(QStringLiteral("D:"));
+            tp.sys().fs.chDir(QStringLiteral("D:\\data"));
+        } else {
+            tp.sys().fs.chDir(QStringLiteral("C:\\autre"));
+        }
+    };
+
+    f1.commande1_Click();
+
+    QCOMPARE(tp.msgs().boxes.size(), 1);
+    QCOMPARE(tp.msgs().boxes.first().text, QStringLiteral("Attention  Vous allez SUPPRIMER :\ra.txt\n\r\n\rVoulez vous continuer ? "));
+    QVERIFY(!QFile::exists(tp.native(QStringLiteral("C:\\data\\a.txt"))));
+    QVERIFY(QFile::exists(tp.native(QStringLiteral("D:\\data\\a.txt"))));
+    QVERIFY(QFile::exists(tp.native(QStringLiteral("C:\\autre\\a.txt"))));
 }
 
 // ------------------------------------------------------------------ copy
@@ -858,15 +899,12 @@ void TestCommands::aboutBoxFromViewer()
     ql::Form1& f1 = startOn(tp, {});
     int shown = 0;
     QString caption;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        auto* box = dynamic_cast<ql::aide*>(&f);
-        if (!box)
-            return;
+    qltest::ModalStep user(qltest::aboutBoxOf(tp.program()), [&](ql::Form& f) {
+        auto& box = dynamic_cast<ql::aide&>(f);
         ++shown;
-        caption = box->caption();
-        QVERIFY(box->visible());
-        box->cmdOK.click();
-    };
+        caption = box.caption();
+        QTest::mouseClick(box.cmdOK.widget(), Qt::LeftButton);
+    });
 
     if (fromLabel)
         f1.etiquette1.fireClick();

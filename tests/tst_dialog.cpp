@@ -1,6 +1,7 @@
 // The dialog's choice of drive, folder and file type, and the viewer's command that opens it.
 #include "about/aide.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -264,11 +265,7 @@ void TstDialog::driveCascade()
     ql::Form2& d = tp.f2();
 
     int shown = 0;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        if (&f != &d) {
-            f.hide();
-            return;
-        }
+    qltest::ModalStep user(d, [&](ql::Form&) {
         ++shown;
         // Checks in a lambda of their own: a failed one must not leave the dialog shown.
         [&] {
@@ -293,7 +290,7 @@ void TstDialog::driveCascade()
             tp.sys().fs.chDrive(QStringLiteral("C:"));
         }();
         d.hide();
-    };
+    });
     v.Command1.click();
 
     QCOMPARE(shown, 1);
@@ -593,16 +590,14 @@ void TstDialog::titleLabelOpensAbout()
     TestProgram tp;
     tp.fakes.isolate();
     ql::Form2& d = tp.f2();
-    QList<ql::Form*> shown;
     bool wasAbout = false;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        shown.append(&f);
-        wasAbout = dynamic_cast<ql::aide*>(&f) != nullptr && tp.program().about() == &f;
+    qltest::ModalStep user(qltest::aboutBoxOf(tp.program()), [&](ql::Form& f) {
+        wasAbout = dynamic_cast<ql::aide*>(&f) != nullptr;
         f.hide();
-    };
+    });
     QCOMPARE(d.Label2.caption(), QStringLiteral("Quelmar"));
     d.Label2.fireClick();
-    QCOMPARE(shown.size(), 1);
+    QVERIFY(user.ran());
     QVERIFY(wasAbout);
     QVERIFY(tp.program().about() == nullptr);
 }
@@ -637,11 +632,11 @@ void TstDialog::selectionCommand()
 
     int shown = 0;
     bool wasModalDialog = false;
-    tp.program().modalDriver = [&](ql::Form& f) {
+    qltest::ModalStep user(d, [&](ql::Form& f) {
         ++shown;
-        wasModalDialog = &f == &d && d.visible();
+        wasModalDialog = d.visible() && d.widget()->isModal();
         f.hide();
-    };
+    }, opens ? 10000 : 500);
     v.Command1.click();
 
     QVERIFY(!d.visible());
@@ -681,12 +676,12 @@ void TstDialog::selectionCommandEndsResults()
     int shown = 0;
     bool resultsWhileShown = true;
     QString remainingWhileShown;
-    tp.program().modalDriver = [&](ql::Form& f) {
+    qltest::ModalStep user(d, [&](ql::Form& f) {
         ++shown;
         resultsWhileShown = v.resultsActive();
         remainingWhileShown = v.lblCount.text();
         f.hide();
-    };
+    });
     v.Command1.click();
 
     QCOMPARE(shown, 1);

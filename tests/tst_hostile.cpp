@@ -6,6 +6,7 @@
 // file but the one named exactly as it was (names and sizes compared before and after).
 #include "platform/pictures.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -621,15 +622,16 @@ void TstHostile::awkwardNames()
     v.tp.msgs().answers = {6};
     int shown = 0;
     QString proposed;
-    v.tp.program().modalDriver = [&](ql::Form& form) {
-        ++shown;
-        proposed = v.tp.f2().nom.text();
-        v.tp.f2().enreg_Click();
-        if (form.visible())
-            form.hide();
-    };
-    v.f().Commande8_Click();
-    v.tp.program().modalDriver = nullptr;
+    {
+        qltest::ModalStep user(v.tp.f2(), [&](ql::Form& form) {
+            ++shown;
+            proposed = v.tp.f2().nom.text();
+            v.tp.f2().enreg_Click();
+            if (form.visible())
+                form.hide();
+        });
+        v.f().Commande8_Click();
+    }
     QCOMPARE(shown, 1);
     QCOMPARE(proposed, txtName);
     QCOMPARE(v.tp.msgs().boxes.size(), 2);

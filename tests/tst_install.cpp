@@ -72,6 +72,12 @@ void TestInstall::layout()
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     QVERIFY2(text.contains(QStringLiteral("\nPath=%1/lib/quelmar\n").arg(p)), qPrintable(text));
+    // File managers offer it for the files it shows, and hand it the one file.
+    QVERIFY2(text.contains(QStringLiteral("\nExec=quelmar %f\n")), qPrintable(text));
+    for (const char* type : {"image/bmp", "image/gif", "image/jpeg", "image/vnd.microsoft.icon", "image/wmf", "text/plain"})
+        QVERIFY2(text.contains(QLatin1String(type) + u';'), type);
+    // Debian's documentation folder is named after the package and holds its copyright file.
+    QVERIFY(QFileInfo::exists(p + QStringLiteral("/share/doc/quelmar/copyright")));
     QVERIFY(QFileInfo::exists(p + QStringLiteral("/share/metainfo/org.quelmar.Quelmar.metainfo.xml")));
     for (int side : {16, 32, 48, 64, 128, 256}) {
         const QString icon = p + QStringLiteral("/share/icons/hicolor/%1x%1/apps/org.quelmar.Quelmar.png").arg(side);
@@ -134,13 +140,14 @@ void TestInstall::debianPackage()
     QCOMPARE(debs.size(), 1);
     const Run f = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), out.path() + QLatin1Char('/') + debs.first(), QStringLiteral("Depends")});
     QCOMPARE(f.code, 0);
-    for (const char* dep : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"})
+    for (const char* dep : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins", "qt6-translations-l10n"})
         QVERIFY2(f.out.contains(QLatin1String(dep)), qPrintable(f.out));
     // The pictures are rendered during the build: the program does not read SVG.
     QVERIFY2(!f.out.contains(QLatin1String("libqt6svg6")), qPrintable(f.out));
     const Run c = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), out.path() + QLatin1Char('/') + debs.first()});
     QVERIFY(c.out.contains(QLatin1String("./usr/lib/quelmar/pubm.bmp")));
     QVERIFY(c.out.contains(QLatin1String("./usr/bin/quelmar -> ../lib/quelmar/quelmar")));
+    QVERIFY2(c.out.contains(QLatin1String("./usr/share/doc/quelmar/copyright")), qPrintable(c.out));
 }
 
 QTEST_MAIN(TestInstall)

@@ -1,6 +1,7 @@
 // Back and forward through the active list, the automatic scan and its stop. Ticks are fired
 // directly; no test waits for the timer.
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include <QtTest>
 
@@ -429,13 +430,14 @@ void tst_navigation::reactivationDuringScanMakesOneExtraStep()
     TestProgram tp;
     writeTexts(tp, kData, names(QStringLiteral("f"), 4));
     ql::Form1& f = startForTicks(tp, kData);
-    tp.program().modalDriver = [](ql::Form& w) { w.hide(); };
     f.Command5.click();
     f.Timer1.fire();
     QCOMPARE(f.Fichier1.listIndex(), 0);
 
     // The about box closes: the viewer is activated again and steps at once.
+    qltest::ModalStep close(qltest::aboutBoxOf(tp.program()), [](ql::Form& box) { box.hide(); });
     tp.program().showAbout();
+    QVERIFY(close.ran());
     QCOMPARE(f.Fichier1.listIndex(), 1);
     QCOMPARE(f.Txtedit.text(), content(QStringLiteral("f1.txt")));
     QCOMPARE(f.option1.value(), 1);
@@ -443,7 +445,9 @@ void tst_navigation::reactivationDuringScanMakesOneExtraStep()
     // Idle: an activation makes no step.
     f.Command6.click();
     const int index = f.Fichier1.listIndex();
+    qltest::ModalStep closeAgain(qltest::aboutBoxOf(tp.program()), [](ql::Form& box) { box.hide(); });
     tp.program().showAbout();
+    QVERIFY(closeAgain.ran());
     QCOMPARE(f.Fichier1.listIndex(), index);
     QVERIFY(!f.Txtedit.visible());
 }

@@ -1,5 +1,6 @@
 // Saving under another name: the viewer's save command, the dialog's save and cancel.
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include "platform/pictures.h"
 #include "platform/textcodec.h"
@@ -52,23 +53,22 @@ QMap<QString, QByteArray> snapshot(const TestProgram& tp, const QString& folder)
     return out;
 }
 
-// Runs the viewer's save command; `inDialog` runs while the dialog is shown. A dialog that is
-// still shown afterwards is hidden here so that a fault cannot block the suite; the answer
+// Runs the viewer's save command; `inDialog` runs inside the dialog's modal loop. A dialog that
+// is still shown afterwards is hidden here so that a fault cannot block the suite; the answer
 // says whether the dialog closed itself.
 bool runSave(TestProgram& tp, const std::function<void(ql::Form2&)>& inDialog)
 {
     bool closedItself = true;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        if (&f != &tp.f2())
-            return;
+    qltest::ModalStep step(tp.f2(), [&](ql::Form& f) {
         inDialog(tp.f2());
         if (f.visible()) {
             closedItself = false;
             f.hide();
         }
-    };
+    });
     tp.f1().Commande8_Click();
-    tp.program().modalDriver = nullptr;
+    // A dialog that never ran its loop fails the test here, whatever the caller expects.
+    QTest::qVerify(step.ran(), "step.ran()", "the dialog ran its modal loop", __FILE__, __LINE__);
     return closedItself;
 }
 

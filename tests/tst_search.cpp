@@ -4,6 +4,7 @@
 #include "platform/artwork.h"
 #include "platform/readahead.h"
 #include "support/fixture.h"
+#include "support/modal.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,13 +326,11 @@ void TstSearch::clickedAsTheUserDoes()
     ql::Form2& d = tp.f2();
     ql::Form1& v = tp.f1();
     int shown = 0;
-    tp.program().modalDriver = [&](ql::Form& f) {
-        if (&f != &d)
-            return;
+    qltest::ModalStep user(d, [&](ql::Form&) {
         ++shown;
         d.ListeModifiable1.userType(QStringLiteral("*.gif"));
-        d.cmdSearch.click();
-    };
+        QTest::mouseClick(d.cmdSearch.widget(), Qt::LeftButton);
+    });
 
     v.Command1.click();  // the viewer's selection command shows the dialog; the user clicks "Chercher"
 
@@ -448,11 +447,12 @@ void TstSearch::guardsWhileRunning()
     prepareTwoFolders(tp);
     ql::Form2& d = tp.f2();
     ql::Form1& v = tp.f1();
+    // A dialog shown by a refused command would run its loop: it is counted and closed.
     int dialogsShown = 0;
-    tp.program().modalDriver = [&](ql::Form& f) {
+    qltest::ModalStep guard(d, [&](ql::Form& f) {
         ++dialogsShown;
         f.hide();
-    };
+    }, 2000);
     bool ran = false;
     atYieldOf(d, QStringLiteral("C:\\t\\a"), [&] {
         ran = true;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSmoke : public QObject {
@@ -16,7 +17,22 @@ private Q_SLOTS:
     void windowAppearsAtItsSize();
     void noDisplayIsOneLine();
     void gnomeDesktopLoadsNoToolkit();
+    void openWithArgument_data();
+    void openWithArgument();
 };
+
+namespace {
+
+// The X server's window tree, as xwininfo lists it.
+QString windowTree()
+{
+    QProcess xw;
+    xw.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    xw.waitForFinished();
+    return QString::fromLocal8Bit(xw.readAllStandardOutput());
+}
+
+} // namespace
 
 void TestSmoke::windowAppearsAtItsSize()
 {
@@ -32,10 +48,7 @@ void TestSmoke::windowAppearsAtItsSize()
     bool found = false;
     for (int i = 0; i < 100 && !found; ++i) {
         QTest::qWait(100);
-        QProcess xw;
-        xw.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        xw.waitForFinished();
-        tree = QString::fromLocal8Bit(xw.readAllStandardOutput());
+        tree = windowTree();
         found = tree.contains(expected);
     }
     QVERIFY(prog.state() == QProcess::Running);
@@ -82,10 +95,7 @@ void TestSmoke::gnomeDesktopLoadsNoToolkit()
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
         QTest::qWait(100);
-        QProcess xw;
-        xw.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        xw.waitForFinished();
-        shown = QString::fromLocal8Bit(xw.readAllStandardOutput()).contains(QStringLiteral("453x435"));
+        shown = windowTree().contains(QStringLiteral("453x435"));
     }
     QFile maps(QStringLiteral("/proc/%1/maps").arg(prog.processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -95,6 +105,44 @@ void TestSmoke::gnomeDesktopLoadsNoToolkit()
     QVERIFY(shown);
     QVERIFY(mapped.contains("libQt6Widgets"));
     QVERIFY2(!mapped.contains("libgtk-3"), "GTK was loaded on a GNOME desktop");
+void TestSmoke::openWithArgument_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("a text file") << true;
+    QTest::newRow("a missing file") << false;
+}
+
+// The program started with one argument, as a file manager does: a file that exists opens with
+// no message; a missing one gets its message box (titled "Quelmar") over the started viewer.
+void TestSmoke::openWithArgument()
+{
+    QFETCH(bool, exists);
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("xwininfo (x11-utils) is not installed");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lettre.txt"));
+    if (exists) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Bonjour");
+    }
+    QProcess prog;
+    prog.start(QStringLiteral(QUELMAR_BINARY_DIR "/quelmar"), {file});
+    QVERIFY(prog.waitForStarted());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QString viewer = QStringLiteral("453x435+%1+%2").arg((screen.width() - 453) / 2).arg((screen.height() - 435) / 2);
+    const QString message = QStringLiteral("\"Quelmar\": (\"quelmar\"");
+    QString tree;
+    QTRY_VERIFY_WITH_TIMEOUT((tree = windowTree()).contains(viewer), 10000);
+    if (!exists)
+        QTRY_VERIFY_WITH_TIMEOUT((tree = windowTree()).contains(message), 10000);
+    else
+        QTest::qWait(1000);
+    tree = windowTree();
+    QCOMPARE(prog.state(), QProcess::Running);
+    prog.kill();
+    prog.waitForFinished();
+    QVERIFY2(tree.contains(message) == !exists, qPrintable(tree));
 }
 
 QTEST_MAIN(TestSmoke)

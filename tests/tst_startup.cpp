@@ -32,6 +32,8 @@ private Q_SLOTS:
     void recomputeRemaining_data();
     void recomputeRemaining();
     void unloadEndsTheProgram();
+    void openWith_data();
+    void openWith();
 };
 
 // The counters describe the folder current when the window is created (here D:\start), even
@@ -318,6 +320,71 @@ void TestStartup::unloadEndsTheProgram()
     QCOMPARE(tp.ends, 1);
     QVERIFY(tp.program().ended());
     QVERIFY(!f.visible());
+}
+
+// ---------------------------------------------------------------- "Open with"
+
+void TestStartup::openWith_data()
+{
+    QTest::addColumn<QString>("argument");  // program form, under the test drives
+    QTest::addColumn<QString>("folder");    // where the dialog and the file list end up
+    QTest::addColumn<QString>("selected");  // the file list's selection
+    QTest::addColumn<QString>("shown");     // "text", "picture", "player" or "" (nothing opened)
+    QTest::addColumn<QString>("message");   // start of the message shown, "" for none
+    const QString data = QStringLiteral("C:\\data");
+    QTest::newRow("text file") << "C:\\data\\lettre.txt" << data << "lettre.txt" << "text" << "";
+    QTest::newRow("picture") << "C:\\data\\photo.bmp" << data << "photo.bmp" << "picture" << "";
+    QTest::newRow("media, fake player") << "C:\\data\\son.wav" << data << "son.wav" << "player" << "";
+    QTest::newRow("folder") << "C:\\data" << data << "" << "" << "";
+    QTest::newRow("file on another drive") << "D:\\docs\\note.txt" << "D:\\docs" << "note.txt" << "text" << "";
+    QTest::newRow("missing file") << "C:\\data\\absent.txt" << "C:\\app" << "" << ""
+                                  << "Impossible d'ouvrir « ";
+    QTest::newRow("hidden file, not listed") << "C:\\data\\.cache.txt" << data << "" << ""
+                                             << "« .cache.txt » n'apparaît pas";
+}
+
+// The file manager's "Open with": the dialog and the viewer on the file's folder, the file
+// selected and opened as a click would; a missing one gets a message and the normal start.
+void TestStartup::openWith()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, folder);
+    QFETCH(QString, selected);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    TestProgram tp(1);
+    tp.write(QStringLiteral("C:\\data\\lettre.txt"), "Bonjour");
+    tp.write(QStringLiteral("C:\\data\\son.wav"), "RIFF");
+    tp.write(QStringLiteral("C:\\data\\.cache.txt"), "x");
+    tp.write(QStringLiteral("D:\\docs\\note.txt"), "Sur D");
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ql::Pictures::saveBmp(img, tp.native(QStringLiteral("C:\\data\\photo.bmp")));
+    tp.fakes.install(QStringLiteral("vlc"));
+    tp.fakes.isolate();
+    ql::Form1& v = tp.start();
+    tp.msgs().boxes.clear();
+    tp.program().openWith(tp.native(argument));
+
+    QCOMPARE(tp.f2().répertoire1.path(), folder);
+    QCOMPARE(v.Fichier1.path(), folder);
+    QCOMPARE(v.Fichier1.listIndex() >= 0 ? v.Fichier1.list(v.Fichier1.listIndex()) : QString(), selected);
+    if (message.isEmpty())
+        QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
+    else
+        QVERIFY2(tp.msgs().boxes.size() == 1 && tp.msgs().boxes.first().text.startsWith(message),
+                 qPrintable(qltest::lastMessage(tp.msgs())));
+    QCOMPARE(v.Txtedit.visible(), shown == u"text");
+    if (shown == u"text")
+        QCOMPARE(v.Txtedit.text(), argument.startsWith(u'D') ? QStringLiteral("Sur D") : QStringLiteral("Bonjour"));
+    QCOMPARE(v.dessin1.hasPicture() && v.dessin1.picture().size() == QSize(30, 20), shown == u"picture");
+    if (shown == u"player") {
+        QTRY_COMPARE(tp.fakes.calls(QStringLiteral("vlc")).size(), 1);
+        QCOMPARE(tp.fakes.calls(QStringLiteral("vlc")).first(), QStringList{QStringLiteral("son.wav")});
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(tp.fakes.calls(QStringLiteral("vlc")).size(), 0);
+    }
 }
 
 QTEST_MAIN(TestStartup)

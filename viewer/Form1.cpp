@@ -64,6 +64,7 @@ void Form1::build()
     // About 400 bytes an entry: a million results (some 400 MB) serve real trees and stop a
     // runaway search well before the machine runs out of memory.
     lstFoundFiles.capacity = 1'000'000;
+    lstFoundFiles.showAsPaths();  // a long path keeps its file name in sight
     lstFoundFiles.setForeColor(0x00000000);
     image2.setVisible(false);
 

@@ -71,7 +71,7 @@ QList<QStringList> FakePrograms::calls(const QString& name) const
     return out;
 }
 
-TestProgram::TestProgram(int extraDrives, bool withPubm)
+TestProgram::TestProgram(int extraDrives, bool withPubm, bool realMessageBoxes)
 {
     QList<ql::DriveInfo> drives;
     QDir(dir_.path()).mkpath(QStringLiteral("c/app"));
@@ -88,8 +88,14 @@ TestProgram::TestProgram(int extraDrives, bool withPubm)
         ql::Pictures::saveBmp(img, dir_.path() + QStringLiteral("/c/app/pubm.bmp"));
     }
     ql::DirListBox::clearCache();
-    auto msgs = std::make_unique<ql::MessageRecorder>();
-    msgs_ = msgs.get();
+    std::unique_ptr<ql::MessageBoxes> msgs;
+    if (realMessageBoxes) {
+        msgs = std::make_unique<ql::QtMessageBoxes>();
+    } else {
+        auto recorder = std::make_unique<ql::MessageRecorder>();
+        msgs_ = recorder.get();
+        msgs = std::move(recorder);
+    }
     auto services = std::make_unique<ql::Services>(ql::FileSystem(drives), std::move(msgs));
     program_ = std::make_unique<ql::Program>(std::move(services), dir_.path() + QStringLiteral("/c/app"));
     program_->onEnd = [this] { ++ends; };

@@ -38,7 +38,9 @@ private:
 class TestProgram {
 public:
     // Drive C: maps onto <root>/c; `extraDrives` further letters D:, E: onto <root>/d, ...
-    explicit TestProgram(int extraDrives = 0, bool withPubm = true);
+    // `realMessageBoxes`: the program's own message boxes instead of the recorder (msgs() is
+    // then not to be used).
+    explicit TestProgram(int extraDrives = 0, bool withPubm = true, bool realMessageBoxes = false);
     ~TestProgram();
 
     QString root() const { return dir_.path(); }
