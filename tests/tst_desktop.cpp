@@ -609,6 +609,9 @@ void TstDesktop::movedDialogStaysWhereLeft()
         QVERIFY(drag.ran());
     }
     QVERIFY2(moved != described, "the window manager moved the dialog");
+    // Shown again once the window manager has let it go, as a user's next click would.
+    QTRY_VERIFY(!windowType(d).contains(QStringLiteral("window state: Normal")));
+    QTest::qWait(200);
     {
         ModalStep look(tp.f2(), [&](ql::Form& f) {
             QTest::qWait(300);
