@@ -25,7 +25,7 @@ ShowWelcome=0
 FocusMode=1
 PREFS
 : >"$cfg/startup"
-ICEWM_PRIVCFG=$cfg icewm --config="$cfg/preferences" >/dev/null 2>&1 &
+ICEWM_PRIVCFG=$cfg icewm --config="$cfg/preferences" >"$cfg/log" 2>&1 &
 wm=$!
 # The window manager has taken the screen when the root window names its check window.
 for _ in $(seq 1 300); do
@@ -36,6 +36,7 @@ for _ in $(seq 1 300); do
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   echo "with-wm.sh: the window manager did not start" >&2
+  head -5 "$cfg/log" >&2
   kill "$wm" 2>/dev/null
   exit 2
 fi

@@ -507,32 +507,38 @@ void TstDesktop::windowsInsideScreen()
     REQUIRE_DESKTOP();
     QFETCH(QString, scale);
     QFETCH(QString, screen);
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUELMAR_PLACEMENT_CHILD"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     if (scale == u"2" && !qEnvironmentVariable("QUELMAR_SCREENSHOTS").isEmpty())
         env.insert(QStringLiteral("QUELMAR_SCREENSHOT_NAME"), QStringLiteral("shot-viewer-scale2.png"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
     const QString self = QCoreApplication::applicationFilePath();
-    if (screen.isEmpty()) {
-        child.start(self, {QStringLiteral("placementAtThisScale")});
-    } else {
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty())
+    QString program = self;
+    QStringList args{QStringLiteral("placementAtThisScale")};
+    if (!screen.isEmpty()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (program.isEmpty())
             QSKIP("xvfb-run is not installed");
         env.remove(QStringLiteral("DISPLAY"));
-        child.setProcessEnvironment(env);
         // The source tree holds the test data folder (tests/data) and the scripts.
         QString withWm = QStringLiteral(QUELMAR_TEST_DATA);
         withWm.chop(int(qstrlen("/tests/data")));
         withWm += QStringLiteral("/scripts/with-wm.sh");
-        child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen, withWm, self,
-                              QStringLiteral("placementAtThisScale")});
+        args = QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen, withWm, self} + args;
     }
-    QVERIFY(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAll());
+    // A display of its own may be taken by another X server starting at the same moment (the
+    // desktop then never comes up): that attempt is made again.
+    QProcess child;
+    QString out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, args);
+        QVERIFY(child.waitForFinished(120000));
+        out = QString::fromUtf8(child.readAll());
+        if (!out.contains(QStringLiteral("with-wm.sh: the window manager did not start")))
+            break;
+    }
     QVERIFY2(child.exitCode() == 0 && out.contains(QStringLiteral("PASS   : TstDesktop::placementAtThisScale")), qPrintable(out));
 }
 
@@ -609,6 +615,9 @@ void TstDesktop::movedDialogStaysWhereLeft()
         QVERIFY(drag.ran());
     }
     QVERIFY2(moved != described, "the window manager moved the dialog");
+    // Shown again once the window manager has let it go, as a user's next click would.
+    QTRY_VERIFY(!windowType(d).contains(QStringLiteral("window state: Normal")));
+    QTest::qWait(200);
     {
         ModalStep look(tp.f2(), [&](ql::Form& f) {
             QTest::qWait(300);

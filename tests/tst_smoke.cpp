@@ -133,9 +133,11 @@ void TestSmoke::openWithArgument()
     const QString viewer = QStringLiteral("453x435+%1+%2").arg((screen.width() - 453) / 2).arg((screen.height() - 435) / 2);
     const QString message = QStringLiteral("\"Quelmar\": (\"quelmar\"");
     QString tree;
-    QTRY_VERIFY_WITH_TIMEOUT((tree = windowTree()).contains(viewer), 10000);
+    // A loaded machine may take a while to start it.
+    const bool shown = QTest::qWaitFor([&] { return (tree = windowTree()).contains(viewer); }, 20000);
+    QVERIFY2(shown, qPrintable(tree));
     if (!exists)
-        QTRY_VERIFY_WITH_TIMEOUT((tree = windowTree()).contains(message), 10000);
+        QVERIFY2(QTest::qWaitFor([&] { return (tree = windowTree()).contains(message); }, 20000), qPrintable(tree));
     else
         QTest::qWait(1000);
     tree = windowTree();
