@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <vector>
+
 namespace ql {
 
 namespace {
@@ -40,19 +42,31 @@ QByteArray encodeText(const QString& text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
-    QStringEncoder encoder(kWindows1252);
-    if (!encoder.isValid())
-        return text.toLatin1();
-    // One byte a character (a pair of surrogates is one character). One the code page lacks
-    // comes out as the converter's substitute, character 26; the file gets '?' for it, as it
-    // always has, while a true character 26 stays itself.
-    QByteArray out = encoder.encode(text);
-    qsizetype i = 0;
-    for (qsizetype j = 0; j < out.size() && i < text.size(); ++j) {
-        const QChar c = text.at(i);
-        if (out.at(j) == '\x1A' && c != u'\x1A')
-            out[j] = '?';
-        i += c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    // The code page is a one-to-one map of the 256 bytes, so its reverse is read off the decoder:
+    // the byte of each character of the basic plane, or -1 for one the code page lacks.
+    static const std::vector<qint16> bytesOf = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString chars = decodeWindows1252(all);
+        std::vector<qint16> reverse(0x10000, -1);
+        for (int b = 0; b < chars.size(); ++b)
+            reverse[chars.at(b).unicode()] = qint16(b);
+        return reverse;
+    }();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (const qint16 b = bytesOf[c]; b >= 0) {
+            out.append(char(b));
+            continue;
+        }
+        // A character the code page lacks is saved as '?'; one outside the basic plane is one
+        // '?', not two.
+        out.append('?');
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
     }
     return out;
 }
