@@ -12,7 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QRadioButton>
@@ -685,12 +685,12 @@ void TstDesktop::longResultKeepsItsFileName()
     v.image2.setVisible(true);
     v.lstFoundFiles.addItem(QStringLiteral("C:\\court.txt"));
     v.lstFoundFiles.addItem(path);
-    auto* list = qobject_cast<QListWidget*>(v.lstFoundFiles.widget());
+    auto* list = qobject_cast<QListView*>(v.lstFoundFiles.widget());
     QVERIFY(list);
     QTest::qWait(100);
-    QListWidgetItem* row = list->item(1);
-    QVERIFY(row);
-    const QRect rect = list->visualItemRect(row);
+    const QModelIndex row = list->model()->index(1, 0);
+    QVERIFY(row.isValid());
+    const QRect rect = list->visualRect(row);
     QVERIFY2(rect.width() <= list->viewport()->width(), qPrintable(QString::number(rect.width())));
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     // What the row shows is drawn from the path shortened to the row: the name's letters are
@@ -698,10 +698,13 @@ void TstDesktop::longResultKeepsItsFileName()
     const QImage drawn = list->viewport()->grab(rect).toImage();
     const QString shown = ql::shortenedPath(path, list->fontMetrics(), rect.width() - 4);
     QVERIFY2(shown.endsWith(QStringLiteral("\\chateau_de_sable.bmp")) && shown.contains(QChar(0x2026)), qPrintable(shown));
-    row->setText(shown);
+    v.lstFoundFiles.removeItem(1);
+    v.lstFoundFiles.addItem(shown);
     QTest::qWait(50);
     QCOMPARE(list->viewport()->grab(rect).toImage(), drawn);
-    row->setText(path);
+    v.lstFoundFiles.removeItem(1);
+    v.lstFoundFiles.addItem(path);
+    QTest::qWait(50);
 
     QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(list->viewport(), &help);

@@ -934,12 +934,10 @@ void TstSearch::readersEndWithSearchOrDialog()
     // Shown, then closed with the "Fermer" of the preferences tab while the search goes on: the
     // readers end at once, and the search still lists everything.
     d.ResetSearch();
-    tp.program().modalDriver = [&](ql::Form& f) {
-        if (&f != &d)
-            return;
+    qltest::ModalStep user(d, [&](ql::Form&) {
         d.ListeModifiable1.userType(QStringLiteral("*.bmp"));
         d.cmdSearch.click();
-    };
+    });
     bool readersGone = false, stillRunning = false;
     atYieldOf(d, QStringLiteral("C:\\t\\d4"), [&] {
         QVERIFY(ql::ReadAhead::active());

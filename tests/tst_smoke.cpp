@@ -105,6 +105,8 @@ void TestSmoke::gnomeDesktopLoadsNoToolkit()
     QVERIFY(shown);
     QVERIFY(mapped.contains("libQt6Widgets"));
     QVERIFY2(!mapped.contains("libgtk-3"), "GTK was loaded on a GNOME desktop");
+}
+
 void TestSmoke::openWithArgument_data()
 {
     QTest::addColumn<bool>("exists");

@@ -1,7 +1,7 @@
 #include "support/modal.h"
 
 #include "about/aide.h"
-#include "viewer/Program.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <QDateTime>
