@@ -12,7 +12,8 @@
 //     label, which loads the font database and a font as any window with words on it must
 // Each time is given as wall-clock time and as processor time of the process: on a busy machine
 // (other builds sharing the cores) the processor time is the figure to trust.
-// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling | --long-lines]
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--pictures | --text-scaling | --long-lines]
+// --pictures measures the pictures alone.
 // --text-scaling also prints the time to open texts of growing size in the text view.
 // --long-lines only measures texts of one long line and of lines at the text view's line limit,
 // time and peak memory each in its own process, against a bare text edit showing 18 MiB of
@@ -314,7 +315,7 @@ QString runChild(const QStringList& args, const QString& cwd = {})
 void report(const char* what, double value, double baseline, double goal, const char* unit)
 {
     const double ratio = value / baseline;
-    std::printf("%-46s %9.1f %s / %9.1f %s = %5.2fx  (goal <= %.1fx) %s\n", what, value, unit, baseline, unit, ratio,
+    std::printf("%-46s %9.1f %s / %9.1f %s = %5.2fx  (goal <= %.2fx) %s\n", what, value, unit, baseline, unit, ratio,
                 goal, ratio <= goal ? "ok" : "OVER");
     std::fflush(stdout);
 }
@@ -517,6 +518,8 @@ int main(int argc, char** argv)
         }
         f.fermepleinecran();
     }
+    if (args.contains(QLatin1String("--pictures")))
+        return 0;
 
     // ---- text, time
     {
