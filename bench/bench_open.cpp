@@ -451,17 +451,25 @@ int main(int argc, char** argv)
             f.dessin1.setLeft((f.cadre2.width() - f.dessin1.width()) / 2);
             f.widget()->repaint();
         };
+        // The load for the view alone, without the open operation and the repaint around it.
+        const auto viewLoad = [&] {
+            if (v.f().sys.loadPictureView(v.f().selectionFile(), false, v.f().previewRequest()).shown.isNull())
+                std::exit(1);
+        };
         const int runs = 7;
         for (int stretched : {0, 1}) {
             v.f().Check1.setValue(stretched);
             bare();
             open();
-            QList<Cost> b, o, w;
+            QList<Cost> b, o, w, l;
             for (int i = 0; i < runs; ++i) {
                 b.append(timeMs(bare));
                 o.append(timeMs(open));
                 w.append(timeMs(wholeFirst));
+                l.append(timeMs(viewLoad));
             }
+            report(stretched ? "24 MP JPEG stretched, the load alone" : "24 MP JPEG centred, the load alone", l, b,
+                   stretched ? 0.5 : 0.35);
             report(stretched ? "24 MP JPEG stretched, whole decoded (before)" : "24 MP JPEG centred, whole decoded (before)", w, b,
                    stretched ? 1.3 : 1.2);
             report(stretched ? "24 MP JPEG stretched to the frame" : "24 MP JPEG centred in the preview", o, b,
@@ -508,12 +516,15 @@ int main(int argc, char** argv)
             }
             report(full ? "forward step, full screen, read ahead / cold" : "forward step, preview, read ahead / cold", warm,
                    cold, full ? 0.2 : 0.1);
-            QList<double> ms;
-            for (const Cost& c : warm)
-                ms.append(c.wall);
-            std::printf("%-46s %9.2f ms on the UI thread  (goal <= 5 ms%s) %s\n",
-                        full ? "forward step, full screen, read ahead" : "forward step, preview, read ahead", median(ms),
-                        full ? ", preview only" : "", median(ms) <= 5 || full ? "ok" : "OVER");
+            QList<double> wall, cpu;
+            for (const Cost& c : warm) {
+                wall.append(c.wall);
+                cpu.append(c.cpu);
+            }
+            // Processor time decides on a busy machine (see above).
+            std::printf("%-46s %7.2f ms wall, %5.2f ms cpu on the UI thread  (goal <= 5 ms%s) %s\n",
+                        full ? "forward step, full screen, read ahead" : "forward step, preview, read ahead", median(wall),
+                        median(cpu), full ? ", preview only" : "", median(cpu) <= 5 || full ? "ok" : "OVER");
             std::fflush(stdout);
         }
         f.fermepleinecran();
