@@ -1,7 +1,10 @@
 // Cost of opening files in the viewer and of starting it, each as a ratio to a baseline timed in
 // the same run (medians of several runs):
-//   24-megapixel JPEG in the preview, centred      / a bare QImageReader::read        (goal <= 1.2)
-//   the same stretched to the frame                 / a bare QImageReader::read        (goal <= 1.3)
+//   24-megapixel JPEG in the preview, centred      / a bare QImageReader::read        (goal <= 0.35)
+//   the same stretched to the frame                 / a bare QImageReader::read        (goal <= 0.5)
+//     each also drawn from the whole picture, as before the preview decoded only its share
+//   a forward step to the next 24 MP JPEG, read ahead / the same step without it
+//     in the preview (and <= 5 ms on the UI thread), and full screen (goal <= 0.2)
 //   10 MB text in the text view, time               / read + setPlainText + repaint    (goal <= 1.2)
 //   the same, peak memory (separate processes)      / the same baseline                (goal <= 1.2)
 //   start-up to the first painted window            / a minimal Qt window              (goal <= 1.5)
@@ -9,7 +12,8 @@
 //     label, which loads the font database and a font as any window with words on it must
 // Each time is given as wall-clock time and as processor time of the process: on a busy machine
 // (other builds sharing the cores) the processor time is the figure to trust.
-// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--text-scaling | --long-lines]
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_open [--pictures | --text-scaling | --long-lines]
+// --pictures measures the pictures alone.
 // --text-scaling also prints the time to open texts of growing size in the text view.
 // --long-lines only measures texts of one long line and of lines at the text view's line limit,
 // time and peak memory each in its own process, against a bare text edit showing 18 MiB of
@@ -30,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -310,7 +315,7 @@ QString runChild(const QStringList& args, const QString& cwd = {})
 void report(const char* what, double value, double baseline, double goal, const char* unit)
 {
     const double ratio = value / baseline;
-    std::printf("%-46s %9.1f %s / %9.1f %s = %5.2fx  (goal <= %.1fx) %s\n", what, value, unit, baseline, unit, ratio,
+    std::printf("%-46s %9.1f %s / %9.1f %s = %5.2fx  (goal <= %.2fx) %s\n", what, value, unit, baseline, unit, ratio,
                 goal, ratio <= goal ? "ok" : "OVER");
     std::fflush(stdout);
 }
@@ -436,20 +441,96 @@ int main(int argc, char** argv)
             if (!v.open(QStringLiteral("photo.jpg")) || !v.f().dessin1.hasPicture())
                 std::exit(1);
         };
+        // The preview as it was drawn before it decoded only its share: the whole picture.
+        const auto wholeFirst = [&] {
+            ql::Form1& f = v.f();
+            f.dessin1.clearPicture();
+            f.verifst();
+            f.dessin1.setPicture(f.sys.loadPicture(f.selectionFile()));
+            f.dessin1.setTop((f.cadre2.height() - f.dessin1.height()) / 2);
+            f.dessin1.setLeft((f.cadre2.width() - f.dessin1.width()) / 2);
+            f.widget()->repaint();
+        };
+        // The load for the view alone, without the open operation and the repaint around it.
+        const auto viewLoad = [&] {
+            if (v.f().sys.loadPictureView(v.f().selectionFile(), false, v.f().previewRequest()).shown.isNull())
+                std::exit(1);
+        };
         const int runs = 7;
         for (int stretched : {0, 1}) {
             v.f().Check1.setValue(stretched);
             bare();
             open();
-            QList<Cost> b, o;
+            QList<Cost> b, o, w, l;
             for (int i = 0; i < runs; ++i) {
                 b.append(timeMs(bare));
                 o.append(timeMs(open));
+                w.append(timeMs(wholeFirst));
+                l.append(timeMs(viewLoad));
             }
-            report(stretched ? "24 MP JPEG stretched to the frame" : "24 MP JPEG centred in the preview", o, b,
+            report(stretched ? "24 MP JPEG stretched, the load alone" : "24 MP JPEG centred, the load alone", l, b,
+                   stretched ? 0.5 : 0.35);
+            report(stretched ? "24 MP JPEG stretched, whole decoded (before)" : "24 MP JPEG centred, whole decoded (before)", w, b,
                    stretched ? 1.3 : 1.2);
+            report(stretched ? "24 MP JPEG stretched to the frame" : "24 MP JPEG centred in the preview", o, b,
+                   stretched ? 0.5 : 0.35);
         }
     }
+
+    // ---- a forward step to the next 24 MP picture, read ahead or not, on the UI thread
+    {
+        QDir(root).mkpath(QStringLiteral("suite"));
+        for (const char* n : {"a0.jpg", "a1.jpg", "a2.jpg"})
+            QFile::copy(jpeg, root + QStringLiteral("/suite/") + QString::fromLatin1(n));
+        QThread::msleep(100);  // a file changed within a clock tick of its read is not trusted
+        Viewer v(root, QStringLiteral("suite"));
+        ql::Form1& f = v.f();
+        // Opens a1 (which reads a2 ahead) and lets the read end, as the time a picture is looked
+        // at does; then the timed step to a2, with what was read ahead or without it.
+        const auto step = [&](bool ahead) {
+            f.Fichier1.setListIndex(0);
+            f.Command8.click();
+            f.prefetch.waitIdle();
+            if (!ahead)
+                f.prefetch.drop();
+            const int served = f.prefetch.served();
+            const Cost c = timeMs([&] {
+                f.Command8.click();
+                f.widget()->repaint();
+            });
+            if (f.Fichier1.listIndex() != 2 || (f.prefetch.served() > served) != ahead) {
+                std::fprintf(stderr, "the step did not go as measured\n");
+                std::exit(1);
+            }
+            return c;
+        };
+        for (int full : {0, 1}) {
+            f.Check1.setValue(0);
+            const int runs = 5;
+            QList<Cost> cold, warm;
+            for (int i = 0; i < runs; ++i) {
+                f.diapl.setValue(full);
+                cold.append(step(false));
+                f.diapl.setValue(full);
+                warm.append(step(true));
+            }
+            report(full ? "forward step, full screen, read ahead / cold" : "forward step, preview, read ahead / cold", warm,
+                   cold, full ? 0.2 : 0.1);
+            QList<double> wall, cpu;
+            for (const Cost& c : warm) {
+                wall.append(c.wall);
+                cpu.append(c.cpu);
+            }
+            // Processor time decides on a busy machine (see above).
+            std::printf("%-46s %7.2f ms wall, %5.2f ms cpu on the UI thread  (goal <= 5 ms%s) %s\n",
+                        full ? "forward step, full screen, read ahead" : "forward step, preview, read ahead", median(wall),
+                        median(cpu), full ? ", preview only" : "", median(cpu) <= 5 || full ? "ok" : "OVER");
+            std::fflush(stdout);
+        }
+        f.fermepleinecran();
+    }
+    if (args.contains(QLatin1String("--pictures")))
+        return 0;
 
     // ---- text, time
     {

@@ -66,7 +66,8 @@ private:
 
 class ImageWidget : public QWidget {
 public:
-    const QImage* img = nullptr;
+    const Image* owner = nullptr;
+    const QImage* img = nullptr;  // the whole picture while one is painted
     bool* stretch = nullptr;
     // The scaled picture around the part in view: `cacheRect` of the widget at `cacheFor`.
     QImage cache;
@@ -83,16 +84,34 @@ public:
 protected:
     void paintEvent(QPaintEvent* ev) override
     {
-        if (!img || img->isNull())
+        const ViewPicture& v = owner->view();
+        if (v.shown.isNull())
             return;
         QPainter p(this);
+        const QRect area = ev->rect() & rect();
+        if (area.isEmpty())
+            return;
+        // What was decoded for the view is drawn as it is when it covers what is asked;
+        // anything beyond it needs the whole picture.
+        if (*stretch && v.part.isEmpty() && v.shown.size() == size()) {
+            p.drawImage(area.topLeft(), v.shown, area);
+            return;
+        }
+        if (!*stretch && v.part.contains(area & QRect(QPoint(0, 0), v.whole))) {
+            const QRect r = area & QRect(QPoint(0, 0), v.whole);
+            if (!r.isEmpty())
+                p.drawImage(r.topLeft(), v.shown, r.translated(-v.part.topLeft()));
+            return;
+        }
+        try {
+            img = &owner->picture();
+        } catch (const PlatformError&) {
+            return;
+        }
         if (*stretch) {
             // Only the part in view (and a margin for scrolling) is scaled, at the element's
             // scale: a picture zoomed far costs the memory of a few screens, not of its zoomed
             // size. It is kept until the view leaves it or the size changes.
-            const QRect area = ev->rect() & rect();
-            if (area.isEmpty())
-                return;
             if (cache.isNull() || cacheFor != size() || !cacheRect.contains(area)) {
                 QRect view = visibleRegion().boundingRect() | area;
                 view = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4) & rect();
@@ -102,7 +121,7 @@ protected:
             }
             p.drawImage(area.topLeft(), cache, area.translated(-cacheRect.topLeft()));
         } else {
-            const QRect r = ev->rect() & QRect(QPoint(0, 0), img->size());
+            const QRect r = area & QRect(QPoint(0, 0), img->size());
             if (!r.isEmpty())
                 p.drawImage(r.topLeft(), *img, r);
         }
@@ -551,19 +570,38 @@ void Line::setEnds(QWidget* parent, double x1, double y1, double x2, double y2, 
 Image::Image() : Control(new ImageWidget)
 {
     auto* iw = static_cast<ImageWidget*>(w_.data());
-    iw->img = &picture_;
+    iw->owner = this;
     iw->stretch = &stretch_;
     w_->installEventFilter(new ClickFilter(w_, this));
 }
 
+const QImage& Image::picture() const
+{
+    if (view_.isWhole())
+        return view_.shown;
+    if (whole_.isNull())
+        whole_ = Pictures::decode(view_.source);
+    return whole_;
+}
+
 void Image::setPicture(const QImage& img)
 {
-    picture_ = img;
+    ViewPicture v;
+    v.shown = img;
+    v.whole = img.size();
+    v.part = img.rect();
+    setView(std::move(v));
+}
+
+void Image::setView(ViewPicture view)
+{
+    view_ = std::move(view);
+    whole_ = QImage();
     auto* iw = static_cast<ImageWidget*>(w_.data());
     iw->dropCache();
-    if (!stretch_ && !img.isNull()) {
-        width_ = toTwips(img.width());
-        height_ = toTwips(img.height());
+    if (!stretch_ && !view_.shown.isNull()) {
+        width_ = toTwips(view_.whole.width());
+        height_ = toTwips(view_.whole.height());
         applyGeometry();
     }
     w_->update();

@@ -3,6 +3,7 @@
 // keeps the old properties (in twips) and raises the old events synchronously, inside the
 // assignment that causes them, exactly as a user's action does.
 #include "platform/errors.h"
+#include "platform/pictures.h"
 #include "platform/twips.h"
 #include "platform/textcodec.h"
 
@@ -193,15 +194,23 @@ public:
 class Image : public Control {
 public:
     Image();
-    const QImage& picture() const { return picture_; }
-    bool hasPicture() const { return !picture_.isNull(); }
+    // The whole picture. After setView with only a view's share decoded, the first ask decodes
+    // the whole from the bytes the view kept (platform errors as a load's).
+    const QImage& picture() const;
+    bool hasPicture() const { return !view_.shown.isNull(); }
     void setPicture(const QImage& img);
+    // A picture of which only what the element shows may have been decoded: with stretch off
+    // the element takes the whole picture's size all the same.
+    void setView(ViewPicture view);
     void clearPicture() { setPicture(QImage()); }
     bool stretch() const { return stretch_; }
     void setStretch(bool s);
+    // What the element draws (see ViewPicture).
+    const ViewPicture& view() const { return view_; }
 
 private:
-    QImage picture_;
+    ViewPicture view_;
+    mutable QImage whole_;
     bool stretch_ = false;
 };
 

@@ -762,7 +762,7 @@ namespace {
 // Reads an open picture file. The head first: a file that is no picture (of ours, or with
 // `anyKind` of Qt's readers), or announces one over the limit, is refused before the rest of it
 // is read.
-QImage readOpenFile(QFile& file, bool anyKind)
+ViewPicture readOpenFile(QFile& file, bool anyKind, const ViewRequest& want)
 {
     const QString what = file.fileName();
     QByteArray bytes = file.read(kHeadBytes);
@@ -772,7 +772,11 @@ QImage readOpenFile(QFile& file, bool anyKind)
     if (kind == Kind::Unknown && anyKind) {
         if (!file.seek(0))
             raise(ErrPathFileAccess, what);
-        return readAnyKind(file);
+        ViewPicture v;
+        v.shown = readAnyKind(file);
+        v.whole = v.shown.size();
+        v.part = v.shown.rect();
+        return v;
     }
     if (kind == Kind::Unknown || declaredPixels(bytes, kind) > Pictures::kMaxPixels)
         raise(ErrInvalidPicture, what);
@@ -787,33 +791,100 @@ QImage readOpenFile(QFile& file, bool anyKind)
             raise(ErrPathFileAccess, what);
         bytes.truncate(had + qsizetype(got)); // a file cut meanwhile: the decoder refuses what is left
     }
-    return Pictures::decode(bytes);
+    return Pictures::decodeView(std::move(bytes), want);
+}
+
+// A view's share of a large JPEG: decoded at the frame's size (libjpeg scales while it decodes),
+// or only the rows and columns a centred frame shows (pixel for pixel those of the whole). Null
+// when the whole picture should be decoded instead: a small picture, one turned by its EXIF
+// orientation (the reader clips and scales the stored picture, not the turned one), or a read
+// that does not give what was asked.
+QImage jpegShare(const QByteArray& bytes, const ViewRequest& want, QSize& whole, QRect& part)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    whole = reader.size();
+    if (!whole.isValid() || whole.isEmpty() || qint64(whole.width()) * whole.height() > Pictures::kMaxPixels)
+        return {};
+    if (reader.transformation() != QImageIOHandler::TransformationNone || want.frame.isEmpty())
+        return {};
+    if (want.mode == ViewRequest::Scaled) {
+        // Below twice the frame's size libjpeg cannot scale while decoding: nothing to gain.
+        if (whole.width() < 2 * want.frame.width() || whole.height() < 2 * want.frame.height())
+            return {};
+        reader.setScaledSize(want.frame);
+        part = QRect();
+        QImage shown = reader.read();
+        return shown.size() == want.frame ? shown : QImage();
+    }
+    // Centred: the frame's window on the picture, with a margin for the halves the layout rounds.
+    const QRect all(QPoint(0, 0), whole);
+    part = QRect(QPoint((whole.width() - want.frame.width()) / 2, (whole.height() - want.frame.height()) / 2), want.frame)
+               .adjusted(-2, -2, 2, 2)
+           & all;
+    if (part == all)
+        return {};
+    reader.setClipRect(part);
+    QImage shown = reader.read();
+    return shown.size() == part.size() ? shown : QImage();
 }
 
 } // namespace
 
-QImage Pictures::load(const QString& nativePath)
+ViewPicture Pictures::decodeView(QByteArray bytes, const ViewRequest& want)
+{
+    configureImageLimits();
+    ViewPicture v;
+    if (want.mode != ViewRequest::Whole && kindOf(bytes) == Kind::Jpeg) {
+        if (!jpegComplete(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
+            invalid("truncated JPEG");
+        v.shown = jpegShare(bytes, want, v.whole, v.part);
+        if (!v.shown.isNull()) {
+            v.source = std::move(bytes);
+            return v;
+        }
+    }
+    v.shown = decode(bytes);
+    v.whole = v.shown.size();
+    v.part = v.shown.rect();
+    return v;
+}
+
+ViewPicture Pictures::loadView(const QString& nativePath, bool anyKind, const ViewRequest& want)
 {
     QFile file(nativePath);
     openPictureFile(file);
-    return readOpenFile(file, false);
+    return readOpenFile(file, anyKind, want);
 }
 
-QImage Pictures::loadAnyKind(const QString& nativePath)
-{
-    QFile file(nativePath);
-    openPictureFile(file);
-    return readOpenFile(file, true);
-}
-
-QImage Pictures::loadOpenFile(int fd, bool anyKind)
+ViewPicture Pictures::loadOpenFileView(int fd, bool anyKind, const ViewRequest& want)
 {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         raise(ErrPathFileAccess);
     }
-    return readOpenFile(file, anyKind);
+    return readOpenFile(file, anyKind, want);
+}
+
+QImage Pictures::load(const QString& nativePath)
+{
+    return loadView(nativePath, false, {}).shown;
+}
+
+QImage Pictures::loadAnyKind(const QString& nativePath)
+{
+    return loadView(nativePath, true, {}).shown;
+}
+
+QImage Pictures::loadOpenFile(int fd, bool anyKind)
+{
+    return loadOpenFileView(fd, anyKind, {}).shown;
 }
 
 QImage Pictures::decode(const QByteArray& bytes)

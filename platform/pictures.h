@@ -4,9 +4,31 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 namespace ql {
+
+// What a view needs of a picture: the whole of it, or only what a frame of `frame` pixels shows
+// of it, scaled to the frame (Scaled) or centred in it at its own size (Centred).
+struct ViewRequest {
+    enum Mode { Whole, Scaled, Centred };
+    Mode mode = Whole;
+    QSize frame;
+    bool operator==(const ViewRequest&) const = default;
+};
+
+// A picture as a view shows it. When only the view's share was decoded, `source` keeps the file's
+// bytes, from which the whole picture is decoded exactly as a whole load would, when asked.
+struct ViewPicture {
+    QImage shown;       // what the view draws
+    QSize whole;        // the picture's own size
+    // Where `shown` lies in the picture's own pixels; empty when `shown` is the whole picture
+    // scaled to the frame.
+    QRect part;
+    QByteArray source;  // empty when `shown` is the whole picture
+    bool isWhole() const { return source.isEmpty(); }
+};
 
 class Pictures {
 public:
@@ -29,6 +51,12 @@ public:
     static QImage loadOpenFile(int fd, bool anyKind);
     // Same from bytes already read (the fuzz targets use it).
     static QImage decode(const QByteArray& bytes);
+
+    // The same loads for a view. A large JPEG is decoded at the frame's size, or only the part a
+    // centred frame shows, which costs a fraction of the whole; every other picture is whole.
+    static ViewPicture loadView(const QString& nativePath, bool anyKind, const ViewRequest& want);
+    static ViewPicture loadOpenFileView(int fd, bool anyKind, const ViewRequest& want);
+    static ViewPicture decodeView(QByteArray bytes, const ViewRequest& want);
 
     // Writes a 24-bit BMP; transparency is composited onto `background` first.
     // 75 when the file cannot be written; 481 for an empty picture.

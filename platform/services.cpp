@@ -94,11 +94,16 @@ QImage Services::loadPicture(const QString& name, bool anyKind) const
 
 QImage Services::loadPicture(const FileRef& file, bool anyKind) const
 {
+    return loadPictureView(file, anyKind, {}).shown;
+}
+
+ViewPicture Services::readPictureView(const FileRef& file, bool anyKind, const ViewRequest& want)
+{
     if (file.isEmpty())
-        return QImage();
+        return {};
     const QByteArray bytes = FileSystem::encodeName(file.native);
     if (bytes == file.native.toUtf8())
-        return anyKind ? Pictures::loadAnyKind(file.native) : Pictures::load(file.native);
+        return Pictures::loadView(file.native, anyKind, want);
     // A name whose bytes are not UTF-8 cannot be opened through Qt's own name conversion: it is
     // opened by its bytes (without blocking on a pipe), and only a plain file is read.
     const int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -110,7 +115,7 @@ QImage Services::loadPicture(const FileRef& file, bool anyKind) const
         raise(ErrPathFileAccess, file.native);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Pictures::loadOpenFile(fd, anyKind);
+    return Pictures::loadOpenFileView(fd, anyKind, want);
 }
 
 void Services::savePicture(const QImage& picture, const FileRef& file) const

@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 #include "platform/launcher.h"
 #include "platform/msgbox.h"
+#include "platform/pictures.h"
 #include "platform/registry.h"
 
 #include <QImage>
@@ -36,6 +37,14 @@ public:
     // picture. `anyKind` takes any picture Qt's readers recognise by content, beyond the five kinds.
     QImage loadPicture(const QString& name, bool anyKind = false) const;
     QImage loadPicture(const FileRef& file, bool anyKind = false) const;
+    // The same for a view that shows only part of the picture or shows it scaled (see Pictures);
+    // an empty name gives an empty picture.
+    ViewPicture loadPictureView(const FileRef& file, bool anyKind, const ViewRequest& want) const
+    {
+        return readPictureView(file, anyKind, want);
+    }
+    // The same, touching nothing of the services: safe on any thread.
+    static ViewPicture readPictureView(const FileRef& file, bool anyKind, const ViewRequest& want);
     // Writes the picture as BMP (52 for an empty file).
     void savePicture(const QImage& picture, const FileRef& file) const;
 

@@ -2,8 +2,13 @@
 // directly; no test waits for the timer.
 #include "support/fixture.h"
 #include "support/modal.h"
+#include "support/photo.h"
 
+#include <QDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using qltest::TestProgram;
 using qltest::startForTicks;
@@ -58,6 +63,51 @@ QStringList resultPaths(const QStringList& files)
     return out;
 }
 
+// ---- pictures read ahead
+
+QColor colourOf(int i)
+{
+    return QColor(QColor::fromHsv((i * 47) % 360, 200, 210).rgb());
+}
+
+QByteArray bmpOf(const QColor& c)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return out;
+}
+
+// Pictures p0.bmp, p1.bmp, ... each of its own colour. A file read ahead is trusted only when it
+// was last changed more than a tick of the file system's clock before the read: the fixtures are
+// left to age that long.
+QStringList writePictures(TestProgram& tp, const QString& folder, int n)
+{
+    tp.mkdir(folder);
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        out << QStringLiteral("p%1.bmp").arg(i);
+        tp.write(folder + QLatin1Char('\\') + out.last(), bmpOf(colourOf(i)));
+    }
+    QThread::msleep(60);
+    return out;
+}
+
+// The colour of the picture the viewer shows, in the preview or full screen.
+QColor shownColour(ql::Form1& f)
+{
+    const ql::Image& shown = f.picfondz.visible() ? f.picture2 : f.dessin1;
+    return shown.hasPicture() ? shown.picture().pixelColor(5, 5) : QColor();
+}
+
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class tst_navigation : public QObject {
@@ -79,6 +129,15 @@ private Q_SLOTS:
     void scanGoesOnPastAFileThatCannotBeOpened();
     void tickAfterUserSelectedLastEntryEndsWithoutOpening();
     void tickDuringAStepsMessageMakesNoStep();
+    void forwardStepShowsWhatWasReadAhead_data();
+    void forwardStepShowsWhatWasReadAhead();
+    void fileChangedAfterReadAheadShowsItsNewContent_data();
+    void fileChangedAfterReadAheadShowsItsNewContent();
+    void backAndForthShowsEachEntry_data();
+    void backAndForthShowsEachEntry();
+    void listChangeDropsWhatWasReadAhead_data();
+    void listChangeDropsWhatWasReadAhead();
+    void closingWhileReadingAheadLeavesNoThread();
 };
 
 // ---------------------------------------------------------------- the scan
@@ -535,6 +594,184 @@ void tst_navigation::tickDuringAStepsMessageMakesNoStep()
     f.Timer1.fire();
     QCOMPARE(f.Fichier1.listIndex(), 2);
     QCOMPARE(f.Txtedit.text(), content(QStringLiteral("c.txt")));
+}
+
+// ---------------------------------------------------------------- pictures read ahead
+
+void tst_navigation::forwardStepShowsWhatWasReadAhead_data()
+{
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<int>("view");  // 0 centred, 1 stretched, 2 full screen
+    QTest::addColumn<bool>("results");
+    for (const bool scan : {false, true})
+        for (const int view : {0, 1, 2})
+            for (const bool results : {false, true})
+                QTest::addRow("%s, %s%s", scan ? "scan" : "Avance", view == 0 ? "centred" : view == 1 ? "stretched" : "full screen",
+                              results ? ", results" : "")
+                    << scan << view << results;
+}
+
+// The entry a step opens next is read ahead while the current one is shown, and the step shows
+// that entry's picture from what was read.
+void tst_navigation::forwardStepShowsWhatWasReadAhead()
+{
+    QFETCH(bool, scan);
+    QFETCH(int, view);
+    QFETCH(bool, results);
+    TestProgram tp;
+    const QStringList files = writePictures(tp, results ? kResults : kData, 4);
+    if (results)
+        writeTexts(tp, kData, {QStringLiteral("autre.txt")});
+    ql::Form1& f = startForTicks(tp, kData);
+    if (results)
+        showResults(tp, resultPaths(files));
+    f.Check1.setValue(view == 1 ? 1 : 0);
+    f.diapl.setValue(view == 2 ? 1 : 0);
+    if (scan)
+        f.Command5.click();  // the first step's entry is known from the start
+    for (int i = 0; i < 3; ++i) {
+        f.prefetch.waitIdle();
+        const int before = f.prefetch.served();
+        if (scan)
+            f.Timer1.fire();
+        else
+            f.Command8.click();
+        QCOMPARE(shownColour(f), colourOf(i));
+        QCOMPARE(f.picfondz.visible(), view == 2);
+        // Avance from nothing selected had nothing read ahead.
+        QCOMPARE(f.prefetch.served(), before + (scan || i > 0 ? 1 : 0));
+    }
+}
+
+void tst_navigation::fileChangedAfterReadAheadShowsItsNewContent_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rewritten in place") << "rewrite";
+    QTest::newRow("rewritten, modification time put back") << "backdate";
+    QTest::newRow("replaced under its name") << "replace";
+    QTest::newRow("removed") << "remove";
+}
+
+// What a step shows is the file's content at the moment of the step, whatever was read ahead.
+void tst_navigation::fileChangedAfterReadAheadShowsItsNewContent()
+{
+    QFETCH(QString, change);
+    TestProgram tp;
+    writePictures(tp, kData, 3);
+    ql::Form1& f = startForTicks(tp, kData);
+    f.Command8.click();  // p0 shown, p1 read ahead
+    f.prefetch.waitIdle();
+    const QString next = tp.native(kData + QStringLiteral("\\p1.bmp"));
+    const QByteArray name = QFile::encodeName(next);
+    const QColor fresh(10, 250, 30);
+    struct stat old {};
+    QCOMPARE(::stat(name.constData(), &old), 0);
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(next));
+    } else if (change == QLatin1String("replace")) {
+        const QString other = tp.native(kData + QStringLiteral("\\neuf.tmp"));
+        tp.write(kData + QStringLiteral("\\neuf.tmp"), bmpOf(fresh));
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), name.constData()), 0);
+    } else {
+        QFile file(next);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bmpOf(fresh)), qint64(bmpOf(fresh).size()));
+        file.close();
+        if (change == QLatin1String("backdate")) {
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        }
+    }
+    const int before = f.prefetch.served();
+    f.Command8.click();
+    QCOMPARE(f.prefetch.served(), before);
+    if (change == QLatin1String("remove")) {
+        QVERIFY(!f.dessin1.hasPicture());
+        QCOMPARE(f.Text1.text(), ql::Form1::banner());
+    } else {
+        QCOMPARE(shownColour(f), fresh);
+    }
+}
+
+void tst_navigation::backAndForthShowsEachEntry_data()
+{
+    QTest::addColumn<bool>("wait");  // let each read ahead end before the next move
+    QTest::newRow("reads ahead finished") << true;
+    QTest::newRow("reads ahead under way") << false;
+}
+
+void tst_navigation::backAndForthShowsEachEntry()
+{
+    QFETCH(bool, wait);
+    TestProgram tp;
+    writePictures(tp, kData, 4);
+    ql::Form1& f = startForTicks(tp, kData);
+    const QList<int> moves = {+1, +1, -1, +1, +1, -1, -1, +1, +1, +1};
+    int index = -1;
+    for (const int move : moves) {
+        if (wait)
+            f.prefetch.waitIdle();
+        (move > 0 ? f.Command8 : f.Command9).click();
+        index += move;
+        QCOMPARE(f.Fichier1.listIndex(), index);
+        QCOMPARE(shownColour(f), colourOf(index));
+    }
+}
+
+void tst_navigation::listChangeDropsWhatWasReadAhead_data()
+{
+    QTest::addColumn<bool>("stop");  // the list re-read by the scan's stop, else another folder and back
+    QTest::newRow("folder changed") << false;
+    QTest::newRow("list re-read at the scan's stop") << true;
+}
+
+void tst_navigation::listChangeDropsWhatWasReadAhead()
+{
+    QFETCH(bool, stop);
+    TestProgram tp;
+    writePictures(tp, kData, 3);
+    writePictures(tp, QStringLiteral("C:\\autre"), 1);
+    ql::Form1& f = startForTicks(tp, kData);
+    if (stop) {
+        f.Command5.click();
+        f.Timer1.fire();  // p0 shown, p1 read ahead
+    } else {
+        f.Command8.click();
+    }
+    f.prefetch.waitIdle();
+    if (stop) {
+        f.Command6.click();
+        f.Fichier1.setListIndex(0);
+    } else {
+        f.Fichier1.setPath(QStringLiteral("C:\\autre"));
+        f.Fichier1.setPath(kData);
+        f.Fichier1.setListIndex(0);
+    }
+    const int before = f.prefetch.served();
+    f.Command8.click();
+    QCOMPARE(f.Fichier1.listIndex(), 1);
+    QCOMPARE(shownColour(f), colourOf(1));
+    QCOMPARE(f.prefetch.served(), before);
+}
+
+// The worker that reads ahead ends with the window, even in the middle of a read.
+void tst_navigation::closingWhileReadingAheadLeavesNoThread()
+{
+    const QByteArray large = qltest::jpegBytes(qltest::photoLike(3000, 2000));
+    const auto run = [&](bool read) {
+        TestProgram tp;
+        writePictures(tp, kData, 1);
+        tp.write(kData + QStringLiteral("\\p1.jpg"), large);
+        QThread::msleep(60);
+        ql::Form1& f = startForTicks(tp, kData);
+        f.Command8.click();  // p0 shown, p1 read ahead
+        return read ? threadsOfThisProcess() : 0;
+    };
+    run(false);  // whatever the program starts once for all is running from here on
+    const int before = threadsOfThisProcess();
+    const int during = run(true);
+    QCOMPARE(during, before + 1);
+    QCOMPARE(threadsOfThisProcess(), before);
 }
 
 QTEST_MAIN(tst_navigation)

@@ -1,6 +1,7 @@
 // Opening a file from the lists: the dispatch on the last three characters of the name, the
 // text view, the preview, the word processor and the players, and the failure path.
 #include "support/fixture.h"
+#include "support/photo.h"
 
 #include "platform/pictures.h"
 
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void pictureCentredOrStretched_data();
     void pictureCentredOrStretched();
     void pictureFullScreen();
+    void largeJpegPreviewDrawsWhatTheWholePictureWould_data();
+    void largeJpegPreviewDrawsWhatTheWholePictureWould();
     void pictureByContentWhereNoRule_data();
     void pictureByContentWhereNoRule();
     void textLeavesFullScreen();
@@ -612,6 +615,48 @@ void TestOpening::pictureCentredOrStretched()
     QCOMPARE(onScreen.size(), QSize(ql::toPx(expected.width()), ql::toPx(expected.height())));
     QCOMPARE(onScreen.topLeft(), QPoint(ql::toPx(expected.left()), ql::toPx(expected.top())));
     QVERIFY(f.dessin1.visible());
+}
+
+void TestOpening::largeJpegPreviewDrawsWhatTheWholePictureWould_data()
+{
+    QTest::addColumn<int>("check1");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("centred") << 0 << QSize(1600, 1200);
+    QTest::newRow("centred, odd sizes") << 0 << QSize(1601, 1203);
+    QTest::newRow("stretched") << 1 << QSize(1600, 1200);
+}
+
+// The preview decodes only what the frame shows of a large JPEG; the frame on screen is the one
+// the whole picture gives (centred: pixel for pixel; stretched: within the rounding of scaling
+// while decoding), and the element's picture is still the whole one.
+void TestOpening::largeJpegPreviewDrawsWhatTheWholePictureWould()
+{
+    QFETCH(int, check1);
+    QFETCH(QSize, pixels);
+    Viewer v({{QStringLiteral("photo.jpg"), qltest::jpegBytes(qltest::photoLike(pixels.width(), pixels.height()))}});
+    ql::Form1& f = v.f();
+    f.Check1.setValue(check1);
+    QVERIFY(v.open(QStringLiteral("photo.jpg")));
+    QVERIFY2(!f.dessin1.view().isWhole(), "the whole picture was decoded for the preview");
+    QWidget* frame = f.cadre2.widget();
+    const QImage shown = frame->grab().toImage();
+
+    const QImage whole = ql::Pictures::load(v.tp.native(kData + QStringLiteral("\\photo.jpg")));
+    QCOMPARE(f.dessin1.picture(), whole);
+    QCOMPARE(f.dessin1.picture().size(), pixels);
+    const QRect geometry = f.dessin1.widget()->geometry();
+    f.dessin1.setPicture(whole);
+    QCOMPARE(f.dessin1.widget()->geometry(), geometry);
+    const QImage today = frame->grab().toImage();
+    if (check1 == 0) {
+        QCOMPARE(shown, today);
+    } else {
+        const double diff = qltest::meanDifference(shown, today);
+        QVERIFY2(diff < 2.0, qPrintable(QString::number(diff)));
+    }
+    // The frame did show the picture.
+    f.dessin1.clearPicture();
+    QVERIFY(qltest::meanDifference(shown, frame->grab().toImage()) > 20);
 }
 
 void TestOpening::pictureFullScreen()

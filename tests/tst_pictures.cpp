@@ -8,6 +8,7 @@
 #include "platform/textcodec.h"
 #include "platform/services.h"
 #include "support/peak_memory.h"
+#include "support/photo.h"
 #include "support/unprivileged.h"
 
 #include <QApplication>
@@ -880,6 +881,83 @@ private Q_SLOTS:
         const QImage image = Pictures::load(file);
         QCOMPARE(image.size(), size);
         QCOMPARE(check(image, {{{1, 1}, kRed}, {{6, 6}, kRed}, {{9, 1}, kBlue}, {{14, 6}, kBlue}}, tolerance), -1);
+    }
+
+    // A view's load: a large JPEG decodes only what the frame shows, and what it shows is what
+    // the whole picture would show there; anything else is loaded whole, as a plain load does.
+    void viewOfAPicture_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("turned");  // EXIF orientation: a quarter turn
+        QTest::addColumn<bool>("share");   // only the view's share decoded
+        const QSize frame(385, 285);
+        const int centred = ViewRequest::Centred, scaled = ViewRequest::Scaled, whole = ViewRequest::Whole;
+        QTest::newRow("JPEG centred, larger than the frame") << QByteArray("jpeg") << QSize(1600, 1200) << centred << false << true;
+        QTest::newRow("JPEG centred, wider only") << QByteArray("jpeg") << QSize(1601, 201) << centred << false << true;
+        QTest::newRow("JPEG centred, within the frame") << QByteArray("jpeg") << QSize(300, 200) << centred << false << false;
+        QTest::newRow("JPEG stretched, four times the frame") << QByteArray("jpeg") << QSize(1600, 1200) << scaled << false << true;
+        QTest::newRow("JPEG stretched, under twice the frame") << QByteArray("jpeg") << QSize(700, 1200) << scaled << false << false;
+        QTest::newRow("JPEG turned, centred") << QByteArray("jpeg") << QSize(1600, 1200) << centred << true << false;
+        QTest::newRow("JPEG turned, stretched") << QByteArray("jpeg") << QSize(1600, 1200) << scaled << true << false;
+        QTest::newRow("JPEG whole") << QByteArray("jpeg") << QSize(1600, 1200) << whole << false << false;
+        QTest::newRow("BMP centred") << QByteArray("bmp") << QSize(1600, 1200) << centred << false << false;
+        QTest::newRow("BMP stretched") << QByteArray("bmp") << QSize(1600, 1200) << scaled << false << false;
+        QTest::newRow("PNG by content, stretched") << QByteArray("png") << QSize(1600, 1200) << scaled << false << false;
+    }
+    void viewOfAPicture()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, pixels);
+        QFETCH(int, mode);
+        QFETCH(bool, turned);
+        QFETCH(bool, share);
+        const QSize frame(385, 285);
+        const QImage photo = qltest::photoLike(pixels.width(), pixels.height());
+        const QString file = path(QStringLiteral("vue.") + QString::fromLatin1(format));
+        QVERIFY(writeFile(file, format == "jpeg" ? qltest::jpegBytes(photo, turned ? 6 : 1) : encoded(photo, format.constData())));
+        const bool anyKind = format == "png";
+        const QImage full = anyKind ? Pictures::loadAnyKind(file) : Pictures::load(file);
+        const ViewRequest want{ViewRequest::Mode(mode), frame};
+        const ViewPicture v = Pictures::loadView(file, anyKind, want);
+        QCOMPARE(full.size(), turned ? pixels.transposed() : pixels);
+        QCOMPARE(v.whole, full.size());
+        QCOMPARE(!v.isWhole(), share);
+        if (!share) {
+            QCOMPARE(v.shown, full);
+            return;
+        }
+        // The whole picture from the bytes kept is the one a whole load gives.
+        QCOMPARE(Pictures::decode(v.source), full);
+        if (mode == ViewRequest::Centred) {
+            const QRect window = QRect(QPoint((full.width() - frame.width()) / 2, (full.height() - frame.height()) / 2), frame)
+                                 & full.rect();
+            QVERIFY(v.part.contains(window));
+            QCOMPARE(v.shown.convertToFormat(QImage::Format_RGB32), full.copy(v.part).convertToFormat(QImage::Format_RGB32));
+        } else {
+            QVERIFY(v.part.isEmpty());
+            QCOMPARE(v.shown.size(), frame);
+            const double diff = qltest::meanDifference(v.shown, full.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QVERIFY2(diff < 2.0, qPrintable(QString::number(diff)));
+        }
+    }
+
+    // A damaged JPEG fails for a view as it fails whole.
+    void viewOfADamagedJpegFails_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("centred") << int(ViewRequest::Centred);
+        QTest::newRow("stretched") << int(ViewRequest::Scaled);
+    }
+    void viewOfADamagedJpegFails()
+    {
+        QFETCH(int, mode);
+        const QByteArray bytes = qltest::jpegBytes(qltest::photoLike(1600, 1200));
+        const QString file = path(QStringLiteral("coupe.jpg"));
+        QVERIFY(writeFile(file, bytes.left(bytes.size() / 2)));
+        QCOMPARE(errorOf([&] { Pictures::loadView(file, false, {ViewRequest::Mode(mode), QSize(385, 285)}); }),
+                 int(ErrInvalidPicture));
     }
 
     void loadFailures_data()

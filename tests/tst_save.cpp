@@ -1,6 +1,7 @@
 // Saving under another name: the viewer's save command, the dialog's save and cancel.
 #include "support/fixture.h"
 #include "support/modal.h"
+#include "support/photo.h"
 
 #include "platform/pictures.h"
 #include "platform/textcodec.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void openedTextRoundTrips_data();
     void openedTextRoundTrips();
     void pictureSave();
+    void previewOfALargeJpegSavesTheWholePicture_data();
+    void previewOfALargeJpegSavesTheWholePicture();
     void pictureSaveWithoutPicture();
     void successMessage_data();
     void successMessage();
@@ -363,6 +366,37 @@ void TestSave::openedTextRoundTrips()
 
     QCOMPARE(contents(tp, QStringLiteral("C:\\data\\copie.txt")), bytes + "\r\n");
     QCOMPARE(contents(tp, QStringLiteral("C:\\data\\source.txt")), bytes);
+}
+
+void TestSave::previewOfALargeJpegSavesTheWholePicture_data()
+{
+    QTest::addColumn<int>("check1");
+    QTest::newRow("centred") << 0;
+    QTest::newRow("stretched") << 1;
+}
+
+// The preview decodes only what its frame shows; the save still writes the whole picture.
+void TestSave::previewOfALargeJpegSavesTheWholePicture()
+{
+    QFETCH(int, check1);
+    TestProgram tp;
+    ql::Form1& f1 = startOn(tp, {{QStringLiteral("photo.jpg"), qltest::jpegBytes(qltest::photoLike(1600, 1200))}});
+    f1.Check1.setValue(check1);
+    f1.Fichier1.setListIndex(indexOf(f1.Fichier1, QStringLiteral("photo.jpg")));
+    QVERIFY(f1.dessin1.hasPicture());
+    QVERIFY(!f1.dessin1.view().isWhole());
+    tp.msgs().boxes.clear();
+
+    QVERIFY(runSave(tp, [&](ql::Form2& d) {
+        d.nom.setText(QStringLiteral("copie.bmp"));
+        d.enreg.click();
+    }));
+
+    verifyOnlyMessage(tp, QStringLiteral(" Enregistrement Fichier image : copie.bmp éffectué \rdans dossier :C:\\data"));
+    const QImage back = ql::Pictures::load(tp.native(QStringLiteral("C:\\data\\copie.bmp")));
+    const QImage whole = ql::Pictures::load(tp.native(QStringLiteral("C:\\data\\photo.jpg")));
+    QCOMPARE(back.size(), QSize(1600, 1200));
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestSave::pictureSave()

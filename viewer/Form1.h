@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/form.h"
 #include "platform/lists.h"
+#include "platform/prefetch.h"
 
 namespace ql {
 
@@ -147,6 +148,14 @@ public:
     // The picture of a file: the five kinds, and for a name whose key no rule of the open
     // operation's table knows, any picture Qt's readers recognise by its content.
     QImage loadSelectedPicture() const;
+    // The same for a view that shows only part of it (see Pictures::loadView).
+    // A picture read ahead is taken when the file is still as it was read.
+    ViewPicture loadSelectedView(const ViewRequest& want);
+    // What the preview frame shows of a picture, as verifst has set it up.
+    ViewRequest previewRequest() const;
+
+    // The entry a forward step or a scan opens next, read ahead while the current one is shown.
+    PicturePrefetch prefetch;
     static bool keyHasRule(const QString& key);
 
 private:
@@ -165,6 +174,9 @@ private:
     void openFromList();
     // Moves the active list's selection by `delta` (its click follows inside the statement).
     void stepActiveList(int delta);
+    // Asks for the active list's entry after the selected one to be read ahead, when it is a
+    // picture, for the view the open operation would show it in now.
+    void prefetchNext();
     // A scan step is under way: a tick inside it (from a message box's own event loop) makes none.
     bool stepping_ = false;
 };

@@ -121,7 +121,7 @@ void Form1::picfondtest()
             return;
         positionobjet();
         // Stretching off: the element takes the picture's own size.
-        picture2.setPicture(loadSelectedPicture());
+        picture2.setPicture(loadSelectedView({}).shown);
     });
     sys.setMousePointer(0);
 }
@@ -142,7 +142,7 @@ void Form1::défileimage()
         VScroll1.setVisible(true);
         HScroll1.setVisible(true);
         positionobjet();
-        picture2.setPicture(loadSelectedPicture());
+        picture2.setPicture(loadSelectedView({}).shown);
         // The surface has no border: its inner size is its size.
         const long long dV = wholeNumber(roundHalfEven(picfondz.height() - picture2.height()));
         VScroll1.setMax(std::llabs(dV));

@@ -133,7 +133,33 @@ void Form1::stepActiveList(int delta)
 
 void Form1::defilearriere() { stepActiveList(-1); }
 
-void Form1::defileavant() { stepActiveList(1); }
+void Form1::defileavant()
+{
+    stepActiveList(1);
+    prefetchNext();
+}
+
+void Form1::prefetchNext()
+{
+    // The picture keys of the open operation's table; a metafile is drawn with the system's
+    // fonts, which stays on this thread.
+    static const QStringList kAhead = {QStringLiteral("BMP"), QStringLiteral("ICO"), QStringLiteral("JPG"), QStringLiteral("GIF")};
+    const bool results = resultsActive();
+    const int next = (results ? lstFoundFiles.listIndex() : Fichier1.listIndex()) + 1;
+    if (next < 0 || next >= (results ? lstFoundFiles.listCount() : Fichier1.listCount()))
+        return;
+    const QString name = results ? lstFoundFiles.list(next) : Fichier1.list(next);
+    if (!kAhead.contains(extensionKey(name)))
+        return;
+    resumeNext([&] {
+        const FileRef file = results ? sys.fs.ref(name) : sys.fs.entry(Fichier1.path(), name);
+        const QSize frame(toPx(cadre2.width()), toPx(cadre2.height()));
+        const ViewRequest want = diapl.value() == 1 ? ViewRequest{}
+                                 : Check1.value() == 1 ? ViewRequest{ViewRequest::Scaled, frame}
+                                                       : ViewRequest{ViewRequest::Centred, frame};
+        prefetch.request(file, false, want);
+    });
+}
 
 // ---------------------------------------------------------------- the scan
 
@@ -155,6 +181,8 @@ void Form1::Command5_Click()
     Command9.setEnabled(false);
     Command8.setEnabled(false);
     Commande4.setEnabled(false);
+    // The first step opens the entry after the selected one.
+    prefetchNext();
 }
 
 void Form1::Timer1_Timer()
@@ -206,6 +234,7 @@ void Form1::Option1_Click()
     dessin1.clearPicture();
     Txtedit.setVisible(false);
     lblCount.setText(QString::number(Fichier1.listCount()));
+    prefetch.drop();
     // A folder that vanished meanwhile keeps the list as it was.
     resumeNext([&] { Fichier1.refresh(); });
 }

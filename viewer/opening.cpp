@@ -231,6 +231,23 @@ QImage Form1::loadSelectedPicture() const
     return sys.loadPicture(selectionFile(), !keyHasRule(extensionKey(currentSelection())));
 }
 
+ViewPicture Form1::loadSelectedView(const ViewRequest& want)
+{
+    const FileRef file = selectionFile();
+    const bool anyKind = !keyHasRule(extensionKey(currentSelection()));
+    if (std::optional<ViewPicture> ahead = prefetch.take(file, anyKind, want))
+        return std::move(*ahead);
+    return sys.loadPictureView(file, anyKind, want);
+}
+
+ViewRequest Form1::previewRequest() const
+{
+    // verifst has given a stretched preview the frame's size.
+    if (dessin1.stretch())
+        return {ViewRequest::Scaled, QSize(toPx(dessin1.width()), toPx(dessin1.height()))};
+    return {ViewRequest::Centred, QSize(toPx(cadre2.width()), toPx(cadre2.height()))};
+}
+
 void Form1::showPicture(const QImage* loaded)
 {
     Command10.setEnabled(true);
@@ -245,7 +262,12 @@ void Form1::showPicture(const QImage* loaded)
     Commande4.setEnabled(true);
     Commande8.setEnabled(true);
     verifst();
-    dessin1.setPicture(loaded ? *loaded : loadSelectedPicture());
+    // The preview decodes only what the frame shows; whatever needs the whole picture (the
+    // save) gets it from the bytes read now.
+    if (loaded)
+        dessin1.setPicture(*loaded);
+    else
+        dessin1.setView(loadSelectedView(previewRequest()));
     dessin1.setTop((cadre2.height() - dessin1.height()) / 2);
     dessin1.setLeft((cadre2.width() - dessin1.width()) / 2);
     sys.setMousePointer(0);

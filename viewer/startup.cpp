@@ -63,6 +63,7 @@ void Form1::Form_Unload()
 
 void Form1::Fichier1_PathChange()
 {
+    prefetch.drop();
     endOnError([&] { sys.fs.chDir(dialog().répertoire1.path()); });
 }
 
