@@ -9,7 +9,7 @@ add_executable(quelmar_render_asset assets/render_asset.cpp)
 target_link_libraries(quelmar_render_asset PRIVATE Qt6::Gui Qt6::Svg)
 set(_quelmar_render ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:quelmar_render_asset>)
 set(_quelmar_src ${CMAKE_CURRENT_SOURCE_DIR}/assets)
-set(_quelmar_out ${CMAKE_BINARY_DIR}/artwork)
+set(_quelmar_out ${PROJECT_BINARY_DIR}/artwork)
 
 # Renders assets/<svg>.svg into `out` (extra arguments: the size).
 function(_quelmar_render_one out svg comment)
@@ -58,14 +58,14 @@ qt_add_resources(quelmar_core "quelmar_assets"
   OPTIONS --no-compress
   FILES ${_quelmar_artwork_files})
 
-_quelmar_render_one(${CMAKE_BINARY_DIR}/pubm.bmp pubm "Rendering the start-up picture pubm.bmp")
-add_custom_target(quelmar_pubm ALL DEPENDS ${CMAKE_BINARY_DIR}/pubm.bmp)
+_quelmar_render_one(${PROJECT_BINARY_DIR}/pubm.bmp pubm "Rendering the start-up picture pubm.bmp")
+add_custom_target(quelmar_pubm ALL DEPENDS ${PROJECT_BINARY_DIR}/pubm.bmp)
 
 # The desktop icons (installed by cmake/install.cmake).
 set(QUELMAR_ICON_SIZES 16 32 48 64 128 256)
 set(_quelmar_icon_files)
 foreach(_side IN LISTS QUELMAR_ICON_SIZES)
-  set(_png ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png)
+  set(_png ${PROJECT_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png)
   _quelmar_render_one(${_png} quelmar "Rendering the ${_side} px icon" ${_side}x${_side})
   list(APPEND _quelmar_icon_files ${_png})
 endforeach()
@@ -79,7 +79,7 @@ function(_quelmar_assets_late)
   endif()
   if(TARGET tst_artwork)
     add_dependencies(tst_artwork quelmar_pubm quelmar_icons)
-    target_compile_definitions(tst_artwork PRIVATE QUELMAR_ASSETS_OUT="${CMAKE_BINARY_DIR}")
+    target_compile_definitions(tst_artwork PRIVATE QUELMAR_ASSETS_OUT="${PROJECT_BINARY_DIR}")
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _quelmar_assets_late)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _quelmar_assets_late)

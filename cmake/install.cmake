@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 set(QUELMAR_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/quelmar)
 
 install(TARGETS quelmar RUNTIME DESTINATION ${QUELMAR_PROGRAM_DIR})
-install(FILES ${CMAKE_BINARY_DIR}/pubm.bmp DESTINATION ${QUELMAR_PROGRAM_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/pubm.bmp DESTINATION ${QUELMAR_PROGRAM_DIR})
 install(CODE "
   set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${_bin}\")
@@ -20,7 +20,7 @@ install(CODE "
 ")
 install(FILES data/org.quelmar.Quelmar.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(_side IN LISTS QUELMAR_ICON_SIZES)
-  install(FILES ${CMAKE_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png
+  install(FILES ${PROJECT_BINARY_DIR}/icons/hicolor/${_side}x${_side}/apps/quelmar.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_side}x${_side}/apps
     RENAME org.quelmar.Quelmar.png)
 endforeach()
@@ -36,7 +36,7 @@ set(CPACK_PACKAGE_NAME quelmar)
 set(CPACK_PACKAGE_VENDOR "Quelmar")
 set(CPACK_PACKAGE_CONTACT "Quelmar <quelmar@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "File viewer, browser and searcher with a French interface")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
