@@ -1,12 +1,14 @@
-// The metafile player: replays the drawing records of a WMF on a QPainter over a white picture.
-// Two passes: the first walks the record chain and checks it whole (so a cut file fails before
-// anything is drawn) and finds the drawing's frame; the second draws. Every record's fields are
-// read through bounds-checked accessors, and the work is bounded (records, points, text, bitmap
-// pixels, and an estimate of the pixels touched), so no file can keep the viewer busy.
+// The metafile player: replays the drawing records of a WMF on a QPainter over a white picture,
+// once the checking pass (wmf_check) has found the file whole and its frame. Every record's
+// fields are read through bounds-checked accessors, and the work is bounded (records, points,
+// text, bitmap pixels, and the estimate of the pixels touched kept by wmf_cost), so no file can
+// keep the viewer busy.
 #include "platform/errors.h"
 #include "platform/picture_internals.h"
 #include "platform/pictures.h"
 #include "platform/textcodec.h"
+#include "platform/wmf_check.h"
+#include "platform/wmf_cost.h"
 #include "platform/wmf_records.h"
 
 #include <QFont>
@@ -33,28 +35,10 @@ using namespace wmf;
 
 namespace {
 
-constexpr int kMaxSide = 4096;                       // output, in pixels, each way
-constexpr qint64 kMaxRecords = 1'000'000;
 constexpr qint64 kMaxPoints = 4'000'000;             // all polylines and polygons together
 constexpr qint64 kMaxTextChars = 100'000;
 constexpr qint64 kMaxBitmapPixels = 64ll * 1024 * 1024; // all embedded bitmaps together
 
-// The work bound: an estimate, in nanoseconds, of what Qt's raster engine spends on each drawing
-// (measured on it), charged before the drawing is done.
-constexpr double kMaxWorkNs = 1.5e9;
-constexpr double kNsPerRecord = 20;
-constexpr double kNsPerSolidPixel = 0.5;
-constexpr double kNsPerPatternPixel = 13;        // hatched and bitmap brushes
-constexpr double kNsPerCrossing = 50;            // an edge crossing a row, when filling
-constexpr double kNsPerCrossingPerActiveEdge = 2; // rows crossed by many edges cost more each
-constexpr double kNsPerLinePixel = 35;
-constexpr double kNsPerLinePixelPerWidth = 0.7;
-constexpr double kNsPerImagePixel = 3;
-constexpr double kNsPerGlyph = 2000;
-constexpr double kNsPerGlyphPixel = 3;
-constexpr double kNsPerClipRect = 20;
-constexpr double kNsPerNewFont = 4e6;            // finding a font and sizing it
-constexpr int kWholeStrokePoints = 16;           // wider lines with more points go segment by segment
 // Device coordinates are kept within this (a legitimate drawing stays well inside), and the
 // window's scale within these bounds, so that no sum or rounding overflows.
 constexpr qreal kMaxCoordinate = 4e8;
@@ -62,133 +46,8 @@ constexpr qreal kMinScale = 1e-6;
 constexpr qreal kMaxScale = 65536;
 constexpr int kMaxSavedStates = 1024;
 constexpr int kMaxObjects = 65536;                   // object indexes are 16-bit
-constexpr qreal kScreenDpi = 96.0;
 
-[[noreturn]] void fault(const char* why)
-{
-    raise(ErrInvalidPicture, QString::fromLatin1(why));
-}
-
-// One record's parameters with checked access (offsets in bytes).
-struct Record {
-    quint16 function = 0;
-    const uchar* p = nullptr;
-    qsizetype size = 0;
-
-    void need(qsizetype at, qint64 bytes) const
-    {
-        if (at < 0 || bytes < 0 || qint64(at) + bytes > qint64(size))
-            fault("record too short");
-    }
-    quint16 u16(qsizetype at) const { need(at, 2); return le16(p + at); }
-    qint16 s16(qsizetype at) const { need(at, 2); return les16(p + at); }
-    quint32 u32(qsizetype at) const { need(at, 4); return le32(p + at); }
-    QColor colour(qsizetype at) const { need(at, 3); return QColor(p[at], p[at + 1], p[at + 2]); }
-    quint8 byte(qsizetype at) const { need(at, 1); return p[at]; }
-};
-
-// The drawing's frame and where its records start, found by the checking pass.
-struct Layout {
-    qsizetype firstRecord = 0;
-    QPointF origin;   // logical coordinates of the picture's top-left corner
-    QPointF extent;   // logical size of the picture (signed: a negative height runs upwards)
-    QSize pixels;
-};
-
-qreal unitsToPixels(int mapMode)
-{
-    switch (mapMode) {
-    case MapLoMetric: return kScreenDpi / 254.0;
-    case MapHiMetric: return kScreenDpi / 2540.0;
-    case MapLoEnglish: return kScreenDpi / 100.0;
-    case MapHiEnglish: return kScreenDpi / 1000.0;
-    case MapTwips: return kScreenDpi / 1440.0;
-    default: return 1.0;
-    }
-}
-
-QSize fitOutput(qreal width, qreal height)
-{
-    if (!(width > 0) || !(height > 0))
-        fault("empty frame");
-    const qreal scale = std::min<qreal>(1.0, kMaxSide / std::max(width, height));
-    return QSize(std::clamp(qRound(width * scale), 1, kMaxSide), std::clamp(qRound(height * scale), 1, kMaxSide));
-}
-
-Layout checkStructure(const uchar* d, qsizetype n)
-{
-    Layout layout;
-    qsizetype pos = 0;
-    bool placeable = false;
-    QRectF box;
-    int inch = 0;
-    if (n >= 4 && le32(d) == kPlaceableKey) {
-        if (n < kPlaceableHeaderBytes)
-            fault("truncated header");
-        placeable = true;
-        const int left = les16(d + 6), top = les16(d + 8), right = les16(d + 10), bottom = les16(d + 12);
-        box = QRectF(QPointF(left, top), QPointF(right, bottom));
-        inch = le16(d + 14);
-        pos = kPlaceableHeaderBytes;
-    }
-    if (n - pos < kHeaderBytes)
-        fault("truncated header");
-    const quint16 type = le16(d + pos);
-    const quint16 headerWords = le16(d + pos + 2);
-    if ((type != 1 && type != 2) || headerWords != 9)
-        fault("not a metafile");
-    pos += kHeaderBytes;
-    layout.firstRecord = pos;
-
-    std::optional<QPointF> windowOrg, windowExt;
-    int mapMode = MapText;
-    bool mapModeSeen = false;
-    qint64 records = 0;
-    while (true) {
-        if (n - pos < kRecordHeaderBytes)
-            fault("no end record");
-        const quint32 words = le32(d + pos);
-        const quint16 function = le16(d + pos + 4);
-        if (words < 3)
-            fault("bad record size");
-        const qint64 bytes = qint64(words) * 2;
-        if (bytes > qint64(n - pos))
-            fault("record past the end");
-        if (++records > kMaxRecords)
-            fault("too many records");
-        if (function == Eof)
-            break;
-        const uchar* params = d + pos + kRecordHeaderBytes;
-        if (bytes >= 10 && (function == SetWindowExt || function == SetWindowOrg)) {
-            const QPointF v(les16(params + 2), les16(params));
-            if (function == SetWindowExt && !windowExt && v.x() != 0 && v.y() != 0)
-                windowExt = v;
-            if (function == SetWindowOrg && !windowOrg)
-                windowOrg = v;
-        } else if (function == SetMapMode && bytes >= 8 && !mapModeSeen) {
-            mapMode = le16(params);
-            mapModeSeen = true;
-        }
-        pos += qsizetype(bytes);
-    }
-
-    if (placeable) {
-        if (box.width() == 0 || box.height() == 0)
-            fault("empty frame");
-        const qreal perInch = inch > 0 ? inch : 1440;
-        layout.origin = box.topLeft();
-        layout.extent = QPointF(box.width(), box.height());
-        layout.pixels = fitOutput(std::abs(box.width()) * kScreenDpi / perInch, std::abs(box.height()) * kScreenDpi / perInch);
-    } else {
-        if (!windowExt)
-            fault("no frame");
-        layout.origin = windowOrg.value_or(QPointF());
-        layout.extent = *windowExt;
-        const qreal unit = unitsToPixels(mapMode);
-        layout.pixels = fitOutput(std::abs(windowExt->x()) * unit, std::abs(windowExt->y()) * unit);
-    }
-    return layout;
-}
+constexpr int kWholeStrokePoints = 16;           // wider lines with more points go segment by segment
 
 struct LogPen {
     quint16 style = kPenSolid;
@@ -243,9 +102,9 @@ struct DcState {
 class Player {
 public:
     Player(const uchar* data, const Layout& layout, QImage& target)
-        : data_(data), layout_(layout), image_(target), painter_(&target)
+        : data_(data), layout_(layout), image_(target), painter_(&target),
+          bounds_(0, 0, target.width(), target.height()), budget_(bounds_)
     {
-        bounds_ = QRectF(0, 0, target.width(), target.height());
         state_.windowOrg = layout.origin;
         state_.windowExt = layout.extent;
         // A device unit is what a unit of the frame is on the picture; the viewport starts as the
@@ -265,7 +124,7 @@ public:
     {
         qsizetype pos = layout_.firstRecord;
         while (true) {
-            Record r;
+            RecordData r;
             const qint64 bytes = qint64(le32(data_ + pos)) * 2;
             r.function = le16(data_ + pos + 4);
             r.p = data_ + pos + kRecordHeaderBytes;
@@ -328,42 +187,16 @@ private:
 
     // -- work bound -----------------------------------------------------------------------------
 
-    void charge(double ns)
-    {
-        work_ += ns;
-        if (work_ > kMaxWorkNs)
-            fault("too much drawing");
-    }
-    double visibleArea(const QRectF& r) const
-    {
-        const QRectF v = r.normalized().adjusted(-1, -1, 1, 1).intersected(bounds_);
-        return v.isEmpty() ? 0 : v.width() * v.height();
-    }
-    double clipCost() const { return state_.clipped ? state_.clip.rectCount() * kNsPerClipRect : 0; }
-    // Rows of the picture an edge crosses.
-    double rowsCrossed(qreal y0, qreal y1) const
-    {
-        const qreal h = bounds_.height();
-        return std::abs(std::clamp<qreal>(y1, 0, h) - std::clamp<qreal>(y0, 0, h));
-    }
-    // Filling an area of `bounds` whose edges cross `crossings` rows in all.
+    void charge(double ns) { budget_.charge(ns); }
+    double visibleArea(const QRectF& r) const { return budget_.visibleArea(r); }
+    double rowsCrossed(qreal y0, qreal y1) const { return budget_.rowsCrossed(y0, y1); }
+    double clipCost() const { return WorkBudget::clipCost(state_.clipped ? state_.clip.rectCount() : 0); }
     void chargeFill(const QRectF& bounds, double crossings, bool patterned)
     {
-        const QRectF r = bounds.normalized();
-        const double rows = std::max<double>(1, rowsCrossed(r.top(), r.bottom()));
-        const double active = std::min<double>(crossings / rows, bounds_.width() + 2);
-        charge(visibleArea(r) * (patterned ? kNsPerPatternPixel : kNsPerSolidPixel)
-               + crossings * (kNsPerCrossing + kNsPerCrossingPerActiveEdge * active) + clipCost());
+        budget_.chargeFill(bounds, crossings, patterned, clipCost());
     }
-    void chargeFill(const QRectF& bounds, bool patterned)
-    {
-        chargeFill(bounds, 2 * rowsCrossed(bounds.top(), bounds.bottom()), patterned);
-    }
-    void chargeStroke(double length, qreal width)
-    {
-        const double cap = 2 * (bounds_.width() + bounds_.height() + width);
-        charge(std::min(length, cap) * (kNsPerLinePixel + kNsPerLinePixelPerWidth * width) + clipCost());
-    }
+    void chargeFill(const QRectF& bounds, bool patterned) { budget_.chargeFill(bounds, patterned, clipCost()); }
+    void chargeStroke(double length, qreal width) { budget_.chargeStroke(length, width, clipCost()); }
     bool patterned(const QBrush& brush) const { return brush.style() != Qt::SolidPattern; }
     void countPoints(qint64 n)
     {
@@ -517,7 +350,7 @@ private:
     // -- bitmaps --------------------------------------------------------------------------------
 
     // Decodes a packed bitmap of a record; a damaged one fails the whole file.
-    std::optional<QImage> bitmap(const Record& r, qsizetype at, bool paletteIndices)
+    std::optional<QImage> bitmap(const RecordData& r, qsizetype at, bool paletteIndices)
     {
         r.need(at, 12);
         const uchar* dib = r.p + at;
@@ -537,7 +370,7 @@ private:
     // bit a pixel takes the text colour for 0 and the background colour for 1, as on a colour
     // device; 24 and 32 bits are blue, green, red. Other depths index the recording device's
     // palette, which the file does not hold: nothing to show.
-    std::optional<QImage> deviceBitmap(const Record& r, qsizetype at)
+    std::optional<QImage> deviceBitmap(const RecordData& r, qsizetype at)
     {
         const int w = r.s16(at + 2), h = r.s16(at + 4), stride = r.s16(at + 6);
         const int planes = r.byte(at + 8), bits = r.byte(at + 9);
@@ -797,7 +630,7 @@ private:
 
     // -- shapes ---------------------------------------------------------------------------------
 
-    QPolygonF readPoints(const Record& r, qsizetype at, int count)
+    QPolygonF readPoints(const RecordData& r, qsizetype at, int count)
     {
         if (count < 0)
             fault("negative count");
@@ -890,7 +723,7 @@ private:
     }
 
     // Arc, chord and pie: the angles of the two radial points, counter-clockwise on the picture.
-    void drawArcShape(const Record& r)
+    void drawArcShape(const RecordData& r)
     {
         const QPointF end = dev(r.s16(2), r.s16(0));
         const QPointF start = dev(r.s16(6), r.s16(4));
@@ -930,7 +763,7 @@ private:
 
     // -- records --------------------------------------------------------------------------------
 
-    void play(const Record& r)
+    void play(const RecordData& r)
     {
         charge(kNsPerRecord);
         switch (r.function) {
@@ -1248,7 +1081,7 @@ private:
     qreal scaleY_ = 1;
     QPointF frameViewport_; // the frame's size, the viewport a file starts with
     QPointF deviceUnit_;    // a device unit on the picture, in pixels
-    double work_ = 0;
+    WorkBudget budget_;
     qint64 points_ = 0;
     qint64 textChars_ = 0;
     qint64 bitmapPixels_ = 0;
