@@ -11,10 +11,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QStringDecoder>
 
 #include <array>
+#include <exception>
 #include <mutex>
 
 #include <unistd.h>
@@ -914,61 +916,78 @@ QImage Pictures::decode(const QByteArray& bytes)
     return image;
 }
 
+namespace {
+
+// Hands what Qt's image writer writes straight to the file being replaced, a chunk at a time,
+// so that a large picture is never held twice in memory. A failed write is kept, not thrown
+// through Qt's code, and thrown again once the writer has given up.
+class ChunkDevice : public QIODevice {
+public:
+    explicit ChunkDevice(const ChunkWriter& write) : write_(write) { open(QIODevice::WriteOnly); }
+    void rethrow() const
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (failure_)
+            return -1;
+        try {
+            write_(data, qsizetype(size));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    const ChunkWriter& write_;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
 void Pictures::saveBmp(const QImage& picture, const QString& nativePath, const QColor& background)
 {
     if (picture.isNull())
         raise(ErrInvalidPicture);
+    // Always 24 bits a pixel at 96 dpi, whatever the picture came from: Qt's writer writes
+    // exactly that for an opaque picture of 32-bit pixels.
     QImage pixels;
     if (picture.hasAlphaChannel()) {
         // The format has no transparency: what shows through is the background, never the
         // colour hidden under a transparent pixel.
-        QImage canvas(picture.size(), QImage::Format_RGB32);
-        if (canvas.isNull())
+        pixels = QImage(picture.size(), QImage::Format_RGB32);
+        if (pixels.isNull())
             raise(ErrOutOfMemory);
-        canvas.fill(background.rgb());
-        QPainter painter(&canvas);
+        pixels.fill(background.rgb());
+        QPainter painter(&pixels);
         painter.drawImage(0, 0, picture);
-        painter.end();
-        pixels = canvas.convertToFormat(QImage::Format_BGR888);
     } else {
-        pixels = picture.convertToFormat(QImage::Format_BGR888);
+        pixels = picture.convertToFormat(QImage::Format_RGB32);
     }
     if (pixels.isNull())
         raise(ErrOutOfMemory);
-
-    const qint64 width = pixels.width();
-    const qint64 height = pixels.height();
-    const qint64 stride = ((width * 24 + 31) / 32) * 4;
-    const qint64 imageBytes = stride * height;
-    if (54 + imageBytes > qint64(0xFFFFFFFFu))
+    pixels.setDotsPerMeterX(3780);
+    pixels.setDotsPerMeterY(3780);
+    const qint64 stride = ((qint64(pixels.width()) * 24 + 31) / 32) * 4;
+    if (54 + stride * pixels.height() > qint64(0xFFFFFFFFu))
         raise(ErrInvalidPicture);
-
-    QByteArray header(54, '\0');
-    auto* h = reinterpret_cast<uchar*>(header.data());
-    auto put16 = [h](int at, quint32 v) { h[at] = uchar(v); h[at + 1] = uchar(v >> 8); };
-    auto put32 = [h](int at, quint32 v) { for (int i = 0; i < 4; ++i) h[at + i] = uchar(v >> (8 * i)); };
-    h[0] = 'B';
-    h[1] = 'M';
-    put32(2, quint32(54 + imageBytes));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(width));
-    put32(22, quint32(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, quint32(imageBytes));
-    put32(38, 3780); // 96 dpi
-    put32(42, 3780);
 
     // Written beside the target and renamed over the name at the end: a failed save leaves what
     // was there before untouched, and a link at the name is replaced, never written through.
     replaceFile(nativePath, [&](const ChunkWriter& write) {
-        write(header.constData(), header.size());
-        QByteArray row(stride, '\0');
-        for (qint64 y = height - 1; y >= 0; --y) {
-            memcpy(row.data(), pixels.constScanLine(int(y)), size_t(width * 3));
-            write(row.constData(), row.size());
-        }
+        ChunkDevice device(write);
+        QImageWriter writer(&device, "bmp");
+        const bool written = writer.write(pixels);
+        device.rethrow();
+        if (!written)
+            raise(ErrPathFileAccess);
     });
 }
 

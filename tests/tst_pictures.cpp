@@ -1914,6 +1914,14 @@ private Q_SLOTS:
         QTest::newRow("opaque kept") << solid(4, 4, kGreen) << QColor(Qt::white) << kGreen;
         QTest::newRow("transparent palette entry") << indexed << QColor(Qt::white) << kWhite;
         QTest::newRow("no alpha") << halves(4, 4).convertToFormat(QImage::Format_RGB16) << QColor(Qt::white) << kRed;
+        QImage opaquePalette(4, 4, QImage::Format_Indexed8);
+        opaquePalette.setColorTable({kGreen, kBlue});
+        opaquePalette.fill(0);
+        QTest::newRow("opaque palette stays 24 bits") << opaquePalette << QColor(Qt::white) << kGreen;
+        QImage printed = solid(4, 4, kGreen);
+        printed.setDotsPerMeterX(11811); // 300 dpi
+        printed.setDotsPerMeterY(11811);
+        QTest::newRow("300 dpi saved at 96") << printed << QColor(Qt::white) << kGreen;
     }
     void saveBmpComposites()
     {
@@ -1927,6 +1935,9 @@ private Q_SLOTS:
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
         QVERIFY(bytes.startsWith("BM"));
         QCOMPARE(int(detail::le16(p + 28)), 24);
+        QCOMPARE(detail::le32(p + 14), 40u);                    // the plain header
+        QCOMPARE(detail::le32(p + 38), 3780u);                  // 96 dpi, whatever the picture had
+        QCOMPARE(detail::le32(p + 42), 3780u);
         QCOMPARE(qsizetype(detail::le32(p + 2)), bytes.size());
         QCOMPARE(bytes.size(), 54 + 4 * 12); // rows of 12 bytes
         const QImage back = Pictures::load(file);
