@@ -12,19 +12,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    ql::TextBox::Encoding used = ql::TextBox::Encoding::Utf8;
+    ql::TextEncoding used = ql::TextEncoding::Utf8;
     const QString text = ql::decodeText(bytes, &used);
     if (ql::encodeText(text, used) != bytes) {
         fprintf(stderr, "fuzz_textcodec: round trip changed %zu bytes (%s)\n", size,
-                used == ql::TextBox::Encoding::Utf8 ? "UTF-8" : "Windows-1252");
+                used == ql::TextEncoding::Utf8 ? "UTF-8" : "Windows-1252");
         abort();
     }
-    if (used == ql::TextBox::Encoding::Windows1252 && text.size() != bytes.size())
+    if (used == ql::TextEncoding::Windows1252 && text.size() != bytes.size())
         abort();
 
     // Any UTF-16 text, lone surrogates included.
     const QString any(reinterpret_cast<const QChar*>(data), qsizetype(size / 2));
-    const QByteArray cp = ql::encodeText(any, ql::TextBox::Encoding::Windows1252);
+    const QByteArray cp = ql::encodeText(any, ql::TextEncoding::Windows1252);
     qsizetype pairs = 0;
     for (qsizetype i = 0; i + 1 < any.size(); ++i)
         if (any.at(i).isHighSurrogate() && any.at(i + 1).isLowSurrogate())
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString back = ql::decodeText(cp, &used);
     if (ql::encodeText(back, used) != cp)
         abort();
-    (void)ql::encodeText(any, ql::TextBox::Encoding::Utf8);
+    (void)ql::encodeText(any, ql::TextEncoding::Utf8);
     return 0;
 }
