@@ -679,8 +679,7 @@ FileRef FileSystem::entry(const QString& folder, const QString& name) const
         return {};
     if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
         raise(ErrFileNotFound, name);
-    const QString base = toNative(folder);
-    return {(base.endsWith(u'/') ? base : base + u'/') + name};
+    return entryOf(toNative(folder), name);
 }
 
 namespace {

@@ -81,6 +81,11 @@ public:
     // path ('\', ':' and "..\" are letters of it). An empty name names nothing; "." and "..", or a
     // name holding '/' or NUL, are no entry of the folder: 53.
     FileRef entry(const QString& folder, const QString& name) const;
+    // The same for a folder already in native form, for a name known to be one of its entries.
+    static FileRef entryOf(const QString& nativeFolder, const QString& name)
+    {
+        return {(nativeFolder.endsWith(u'/') ? nativeFolder : nativeFolder + u'/') + name};
+    }
     // Whether something sits at the file's name that a save would replace: a file, or a link,
     // even a dangling one (a folder does not count).
     bool occupied(const FileRef& file) const;
