@@ -524,6 +524,12 @@ FileSystem::Resolved FileSystem::resolve(const QString& name) const
     r.drive = findDrive(letter);
     if (!r.drive)
         raise(ErrDeviceUnavailable, name);
+    // A drive and a root given: the current drive and folders play no part.
+    const bool full = rest.size() < name.size() && !rest.isEmpty() && isSeparator(rest.front());
+    if (full && name == lastName_) {
+        r.parts = lastParts_;
+        return r;
+    }
     if (rest.isEmpty() || !isSeparator(rest.front()))
         r.parts = curDirs_.value(r.drive->letter).split(u'\\', Qt::SkipEmptyParts);
     // '/' cannot be part of a native name, so it separates like '\'; ".." stops at the root.
@@ -541,6 +547,10 @@ FileSystem::Resolved FileSystem::resolve(const QString& name) const
             continue;
         }
         r.parts.append(part.toString());
+    }
+    if (full) {
+        lastName_ = name;
+        lastParts_ = r.parts;
     }
     return r;
 }

@@ -170,6 +170,11 @@ private:
 
     const DriveInfo* findDrive(QChar letter) const;
     QList<DriveInfo> drives_;
+    // The last full path resolved ("C:\a\b", drive and root given), which depends on the drives
+    // alone: a folder change resolves the same path several times over (the lists, the working
+    // folder). Used from the user-interface thread only, like every member that is not static.
+    mutable QString lastName_;
+    mutable QStringList lastParts_;
     QChar current_;
     QMap<QChar, QString> curDirs_;  // per drive: folder relative to the root, with '\' separators, no leading '\'
 };
