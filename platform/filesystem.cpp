@@ -563,8 +563,34 @@ QString FileSystem::nativeOf(const DriveInfo& d, const QStringList& parts)
     return base + u'/' + parts.join(u'/');
 }
 
+namespace {
+
+// "X:\a\b" as absolute() writes it: an upper-case drive, its root, and components without
+// ".", "..", '/' or empty ones.
+bool alreadyAbsolute(const QString& name)
+{
+    if (name.size() < 3 || name[0] < u'A' || name[0] > u'Z' || name[1] != u':' || name[2] != u'\\')
+        return false;
+    if (name.size() == 3)
+        return true;
+    if (name.back() == u'\\' || name.contains(u'/'))
+        return false;
+    for (QStringView part : qTokenize(QStringView(name).mid(3), u'\\'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString FileSystem::absolute(const QString& name) const
 {
+    // The lists hand their own paths back at every folder change: those are kept as they are.
+    if (alreadyAbsolute(name)) {
+        if (!findDrive(name[0]))
+            raise(ErrDeviceUnavailable, name);
+        return name;
+    }
     const Resolved r = resolve(name);
     return QString(r.drive->letter) + QStringLiteral(":\\") + r.parts.join(u'\\');
 }

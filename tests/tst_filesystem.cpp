@@ -110,6 +110,12 @@ private Q_SLOTS:
         QTest::newRow("slash climbs no higher") << "a/../../../../etc" << "C:\\etc";
         QTest::newRow("slash is a separator") << "q/r" << "C:\\a\\b\\q\\r";
         QTest::newRow("wildcards kept") << "*.txt" << "C:\\a\\b\\*.txt";
+        QTest::newRow("full path") << "C:\\sub\\f.txt" << "C:\\sub\\f.txt";
+        QTest::newRow("full path, root") << "D:\\" << "D:\\";
+        QTest::newRow("full path, dot") << "C:\\a\\.\\b" << "C:\\a\\b";
+        QTest::newRow("full path, dot dot") << "C:\\a\\..\\sub" << "C:\\sub";
+        QTest::newRow("full path, slash") << "C:\\a/b" << "C:\\a\\b";
+        QTest::newRow("full path, lower-case drive") << "c:\\sub" << "C:\\sub";
     }
 
     void absolute()
