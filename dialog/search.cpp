@@ -246,6 +246,7 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
         if (v.Fichier1.listCount() >= 1) {
             const QString folder = répertoire1.path();
             const QString prefix = folder.size() <= 3 ? folder : folder + QLatin1Char('\\');
+            const QString nativeFolder = sys.fs.toNative(folder);
             // Each entry listed counts one more. Nothing runs between two entries of a folder,
             // so the two counters are written once, after its last entry listed (also when the
             // list fills on the way).
@@ -258,7 +259,8 @@ int16_t Form2::DirDiver(const QString& NewPath, const QString& BackUp)
             const int n = v.Fichier1.listCount();
             try {
                 for (int i = 0; i < n; ++i) {
-                    v.lstFoundFiles.addItem(prefix + v.Fichier1.list(i));
+                    const QString name = v.Fichier1.list(i);
+                    v.lstFoundFiles.addItem(prefix + name, FileSystem::entryOf(nativeFolder, name).native);
                     ++listed;
                 }
             } catch (const PlatformError&) {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +63,25 @@ protected:
 
 private:
     std::function<void()> f_;
+};
+
+// Calls a function before an object handles any event (or only events of one type).
+class BeforeEvents : public QObject {
+public:
+    BeforeEvents(QObject* parent, std::function<void()> f, QEvent::Type only = QEvent::None)
+        : QObject(parent), f_(std::move(f)), only_(only) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (only_ == QEvent::None || e->type() == only_)
+            f_();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+    QEvent::Type only_;
 };
 
 class ImageWidget : public QWidget {
@@ -397,8 +417,11 @@ TextBox::TextBox(bool multiLine)
                 onChange();
         });
     } else {
-        auto* l = line();
+        auto* l = static_cast<QLineEdit*>(w_.data());
+        // Installed last, so it runs first: the text is in place before anything else sees
+        // the event.
         l->installEventFilter(new ClickFilter(w_, this));
+        l->installEventFilter(new BeforeEvents(w_, [this] { showPending(); }));
         QObject::connect(l, &QLineEdit::textChanged, l, [this] {
             if (!setting_ && onChange)
                 onChange();
@@ -406,13 +429,34 @@ TextBox::TextBox(bool multiLine)
     }
 }
 
-QLineEdit* TextBox::line() const { return multi_ ? nullptr : static_cast<QLineEdit*>(w_.data()); }
+QLineEdit* TextBox::line() const
+{
+    if (multi_)
+        return nullptr;
+    showPending();
+    return static_cast<QLineEdit*>(w_.data());
+}
+
+void TextBox::showPending() const
+{
+    if (!hasPending_ || !w_)
+        return;
+    auto* self = const_cast<TextBox*>(this);
+    auto* l = static_cast<QLineEdit*>(w_.data());
+    hasPending_ = false;
+    self->setting_ = true;
+    l->setText(pending_);
+    l->setCursorPosition(0);
+    self->setting_ = false;
+    pending_.clear();
+}
+
 QPlainTextEdit* TextBox::edit() const { return multi_ ? static_cast<QPlainTextEdit*>(w_.data()) : nullptr; }
 
 QString TextBox::text() const
 {
     if (!multi_)
-        return line()->text();
+        return hasPending_ ? pending_ : static_cast<QLineEdit*>(w_.data())->text();
     if (!edit()->document()->isModified())
         return original_;
     // The raw text keeps every character as typed (no-break spaces, line separators); only the
@@ -429,8 +473,24 @@ void TextBox::setText(const QString& t)
         edit()->setPlainText(t);
         edit()->document()->setModified(false);
     } else {
-        line()->setText(t);
-        line()->setCursorPosition(0);
+        pending_ = t;
+        hasPending_ = true;
+        // A window paints its widgets after its update request: the text is laid out there,
+        // never in the middle of a paint; the box asks for that paint as the editor would.
+        // Assistive tools read the editor itself: they get the text at once.
+        QWidget* w = w_->window();
+        if (w != watched_) {
+            // A window whose updates are held (a search) takes update requests without painting.
+            w->installEventFilter(new BeforeEvents(w_, [this, w] {
+                if (w->updatesEnabled())
+                    showPending();
+            }, QEvent::UpdateRequest));
+            watched_ = w;
+        }
+        if (QAccessible::isActive())
+            showPending();
+        else
+            w_->update();
     }
     setting_ = false;
     if (onChange)

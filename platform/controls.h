@@ -118,7 +118,10 @@ private:
 };
 
 // A text box. Multi-line boxes keep the text exactly as set (line ends and all) until the user
-// edits it, so an unchanged text is written back byte for byte.
+// edits it, so an unchanged text is written back byte for byte. A single-line box holds a text
+// assigned by the program and hands it to its editor, which lays it out, only before the editor
+// is next painted or used: a status line rewritten for every folder of a search is laid out once
+// a paint, and reads as set at every point.
 class TextBox : public Control {
 public:
     explicit TextBox(bool multiLine = false);
@@ -136,9 +139,13 @@ public:
     Encoding encoding = Encoding::Utf8;
 
 private:
+    void showPending() const;
     bool multi_;
     QString original_;
     bool setting_ = false;
+    mutable QString pending_;
+    mutable bool hasPending_ = false;
+    QObject* watched_ = nullptr;  // the window whose update request shows the pending text
 };
 
 class CheckBox : public Control {

@@ -524,6 +524,12 @@ FileSystem::Resolved FileSystem::resolve(const QString& name) const
     r.drive = findDrive(letter);
     if (!r.drive)
         raise(ErrDeviceUnavailable, name);
+    // A drive and a root given: the current drive and folders play no part.
+    const bool full = rest.size() < name.size() && !rest.isEmpty() && isSeparator(rest.front());
+    if (full && name == lastName_) {
+        r.parts = lastParts_;
+        return r;
+    }
     if (rest.isEmpty() || !isSeparator(rest.front()))
         r.parts = curDirs_.value(r.drive->letter).split(u'\\', Qt::SkipEmptyParts);
     // '/' cannot be part of a native name, so it separates like '\'; ".." stops at the root.
@@ -542,6 +548,10 @@ FileSystem::Resolved FileSystem::resolve(const QString& name) const
         }
         r.parts.append(part.toString());
     }
+    if (full) {
+        lastName_ = name;
+        lastParts_ = r.parts;
+    }
     return r;
 }
 
@@ -553,8 +563,34 @@ QString FileSystem::nativeOf(const DriveInfo& d, const QStringList& parts)
     return base + u'/' + parts.join(u'/');
 }
 
+namespace {
+
+// "X:\a\b" as absolute() writes it: an upper-case drive, its root, and components without
+// ".", "..", '/' or empty ones.
+bool alreadyAbsolute(const QString& name)
+{
+    if (name.size() < 3 || name[0] < u'A' || name[0] > u'Z' || name[1] != u':' || name[2] != u'\\')
+        return false;
+    if (name.size() == 3)
+        return true;
+    if (name.back() == u'\\' || name.contains(u'/'))
+        return false;
+    for (QStringView part : qTokenize(QStringView(name).mid(3), u'\\'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString FileSystem::absolute(const QString& name) const
 {
+    // The lists hand their own paths back at every folder change: those are kept as they are.
+    if (alreadyAbsolute(name)) {
+        if (!findDrive(name[0]))
+            raise(ErrDeviceUnavailable, name);
+        return name;
+    }
     const Resolved r = resolve(name);
     return QString(r.drive->letter) + QStringLiteral(":\\") + r.parts.join(u'\\');
 }
@@ -679,8 +715,7 @@ FileRef FileSystem::entry(const QString& folder, const QString& name) const
         return {};
     if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
         raise(ErrFileNotFound, name);
-    const QString base = toNative(folder);
-    return {(base.endsWith(u'/') ? base : base + u'/') + name};
+    return entryOf(toNative(folder), name);
 }
 
 namespace {

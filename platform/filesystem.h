@@ -83,6 +83,11 @@ public:
     // path ('\', ':' and "..\" are letters of it). An empty name names nothing; "." and "..", or a
     // name holding '/' or NUL, are no entry of the folder: 53.
     FileRef entry(const QString& folder, const QString& name) const;
+    // The same for a folder already in native form, for a name known to be one of its entries.
+    static FileRef entryOf(const QString& nativeFolder, const QString& name)
+    {
+        return {(nativeFolder.endsWith(u'/') ? nativeFolder : nativeFolder + u'/') + name};
+    }
     // Whether something sits at the file's name that a save would replace: a file, or a link,
     // even a dangling one (a folder does not count).
     bool occupied(const FileRef& file) const;
@@ -167,6 +172,11 @@ private:
 
     const DriveInfo* findDrive(QChar letter) const;
     QList<DriveInfo> drives_;
+    // The last full path resolved ("C:\a\b", drive and root given), which depends on the drives
+    // alone: a folder change resolves the same path several times over (the lists, the working
+    // folder). Used from the user-interface thread only, like every member that is not static.
+    mutable QString lastName_;
+    mutable QStringList lastParts_;
     QChar current_;
     QMap<QChar, QString> curDirs_;  // per drive: folder relative to the root, with '\' separators, no leading '\'
 };

@@ -371,11 +371,17 @@ QString ListBox::list(int i) const
     return items_.at(i);
 }
 
-void ListBox::addItem(const QString& s)
+QString ListBox::file(int i) const
+{
+    return i >= 0 && i < files_.size() ? files_.at(i) : QString();
+}
+
+void ListBox::addItem(const QString& s, const QString& file)
 {
     if (listCount() >= capacity)
         raise(ErrOutOfMemory, QStringLiteral("list full"));
     items_.append(s);
+    files_.append(file);
     view()->appendLater(s);
 }
 
@@ -386,6 +392,7 @@ void ListBox::removeItem(int i)
     ListView* v = view();
     v->flush();
     items_.removeAt(i);
+    files_.removeAt(i);
     v->byCode = true;
     v->removeRow(i);
     v->byCode = false;
@@ -399,6 +406,7 @@ void ListBox::removeItem(int i)
 void ListBox::clear()
 {
     items_.clear();
+    files_.clear();
     index_ = -1;
     showItems({});
 }

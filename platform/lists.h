@@ -50,14 +50,20 @@ public:
     ListBox();
     QString list(int i) const;
     QString text() const { return index_ >= 0 ? items_.at(index_) : QString(); }
-    // 7 when the list holds `capacity` entries already.
-    void addItem(const QString& s);
+    // 7 when the list holds `capacity` entries already. `file`: the native file the row names,
+    // kept beside its text when the text alone cannot carry it (a name holding '\' or ':').
+    void addItem(const QString& s, const QString& file = QString());
+    // The native file given with row i ("" when none was, or no such row).
+    QString file(int i) const;
     // Rows are paths: one wider than the list keeps its file name whole and loses the middle
     // of its folders (shortenedPath); the whole path shows as its tooltip.
     void showAsPaths();
     void removeItem(int i);
     void clear();
     int capacity = 5'000'000;
+
+private:
+    QStringList files_;  // in step with the rows
 };
 
 class FileListBox : public RowList {

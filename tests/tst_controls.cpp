@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void userClickOnSelectedListEntry();
     void tabStrip();
     void textBoxKeepsBytes();
+    void lineTextLaidOutWhenPainted();
 };
 
 // Each row: an assignment and how many events it must raise (0 when it must raise none).
@@ -443,6 +445,71 @@ void TestControls::textBoxKeepsBytes()
     QVERIFY(tb.modified());
     QVERIFY(tb.text().endsWith(QStringLiteral("+")));
     QVERIFY(tb.text().contains(QStringLiteral("ligne 1\r\nligne 2")));
+}
+
+// A single-line box reads back what was set at once and raises Change at each assignment; its
+// editor takes the text when the window paints (or the editor is used), once however many times
+// the text was set meanwhile, and then shows exactly the last text; keys typed after an
+// assignment edit the assigned text.
+void TestControls::lineTextLaidOutWhenPainted()
+{
+    QWidget window;
+    window.resize(400, 100);
+    TextBox tb;
+    tb.place(&window, 150, 150, 4500, 360);
+    int changes = 0;
+    tb.onChange = [&] { ++changes; };
+    auto* editor = static_cast<QLineEdit*>(tb.widget());
+    editor->setFocusPolicy(Qt::NoFocus);  // no blinking cursor in the pictures compared
+    int laidOut = 0;
+    QObject::connect(editor, &QLineEdit::textChanged, [&] { ++laidOut; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Painting on its own: no one reads the box, yet the window shows the text.
+    tb.setText(QStringLiteral("C:\\un"));
+    QCOMPARE(tb.text(), QStringLiteral("C:\\un"));
+    QTRY_COMPARE(editor->text(), QStringLiteral("C:\\un"));
+
+    // Updates held, as a search holds them: every assignment reads back and raises Change, the
+    // editor is not touched until the window paints, and then shows the last text.
+    window.setUpdatesEnabled(false);
+    laidOut = 0;
+    changes = 0;
+    for (int i = 0; i < 500; ++i) {
+        const QString t = QStringLiteral("C:\\dossier\\%1").arg(i);
+        tb.setText(t);
+        QCOMPARE(tb.text(), t);
+    }
+    QCOMPARE(changes, 500);
+    QCoreApplication::processEvents();
+    QCOMPARE(laidOut, 0);
+    QCOMPARE(editor->text(), QStringLiteral("C:\\un"));
+    window.setUpdatesEnabled(true);
+    window.repaint();
+    QCOMPARE(laidOut, 1);
+    QCOMPARE(editor->text(), QStringLiteral("C:\\dossier\\499"));
+    QCOMPARE(editor->cursorPosition(), 0);
+
+    // The pixels are those of an editor given the text directly.
+    QLineEdit reference;
+    reference.setParent(&window);
+    reference.setGeometry(editor->geometry());
+    reference.setPalette(editor->palette());
+    reference.setFont(editor->font());
+    reference.setText(QStringLiteral("C:\\dossier\\499"));
+    reference.setCursorPosition(0);
+    reference.setFocusPolicy(Qt::NoFocus);
+    reference.show();
+    tb.setText(QStringLiteral("C:\\dossier\\499"));
+    QCOMPARE(editor->grab().toImage(), reference.grab().toImage());
+
+    // Typed just after an assignment: the keys edit the assigned text, and raise Change.
+    tb.setText(QStringLiteral("abc"));
+    changes = 0;
+    QTest::keyClick(editor, Qt::Key_X);
+    QCOMPARE(tb.text(), QStringLiteral("xabc"));
+    QCOMPARE(changes, 1);
 }
 
 QTEST_MAIN(TestControls)

@@ -110,6 +110,12 @@ private Q_SLOTS:
         QTest::newRow("slash climbs no higher") << "a/../../../../etc" << "C:\\etc";
         QTest::newRow("slash is a separator") << "q/r" << "C:\\a\\b\\q\\r";
         QTest::newRow("wildcards kept") << "*.txt" << "C:\\a\\b\\*.txt";
+        QTest::newRow("full path") << "C:\\sub\\f.txt" << "C:\\sub\\f.txt";
+        QTest::newRow("full path, root") << "D:\\" << "D:\\";
+        QTest::newRow("full path, dot") << "C:\\a\\.\\b" << "C:\\a\\b";
+        QTest::newRow("full path, dot dot") << "C:\\a\\..\\sub" << "C:\\sub";
+        QTest::newRow("full path, slash") << "C:\\a/b" << "C:\\a\\b";
+        QTest::newRow("full path, lower-case drive") << "c:\\sub" << "C:\\sub";
     }
 
     void absolute()
@@ -125,6 +131,41 @@ private Q_SLOTS:
         const QString native = fs.toNative(name);
         QVERIFY2(native == root || native.startsWith(root + u'/'), qPrintable(native));
         QCOMPARE(QDir::cleanPath(native), native);
+    }
+
+    // One file system resolving names in turn, each twice, between changes of folder and drive,
+    // answers for each exactly as a fresh one given the same folders does.
+    void resolvingInTurn()
+    {
+        FileSystem fs = twoDrives();
+        // Each round ends with the name it starts with, so that name is resolved again just
+        // after the folder or the drive changed.
+        const QStringList names = {QStringLiteral("f.txt"), QStringLiteral("C:\\a\\b"), QStringLiteral("C:\\a\\b"),
+                                   QStringLiteral("..\\f.txt"), QStringLiteral("c:\\a\\b"), QStringLiteral("C:\\a\\b\\"),
+                                   QStringLiteral("\\f.txt"), QStringLiteral("\\f.txt"), QStringLiteral("D:\\y"),
+                                   QStringLiteral("d:f.txt"), QStringLiteral("C:\\a\\..\\sub"), QStringLiteral("C:\\sub"),
+                                   QStringLiteral("\\f.txt"), QStringLiteral("f.txt")};
+        // Each step: a folder made current on its drive, or a drive made current ("D:").
+        const QStringList steps = {QStringLiteral("C:\\a\\b"), QStringLiteral("C:\\sub"), QStringLiteral("D:"),
+                                   QStringLiteral("D:\\y"), QStringLiteral("C:\\"), QStringLiteral("C:")};
+        QStringList done;
+        for (const QString& step : steps) {
+            done.append(step);
+            const auto apply = [](FileSystem& f, const QString& s) {
+                if (s.size() == 2)
+                    f.chDrive(s);
+                else
+                    f.chDir(s);
+            };
+            apply(fs, step);
+            for (const QString& n : names) {
+                FileSystem fresh = twoDrives();
+                for (const QString& s : done)
+                    apply(fresh, s);
+                QCOMPARE(fs.absolute(n), fresh.absolute(n));
+                QCOMPARE(fs.toNative(n), fresh.toNative(n));
+            }
+        }
     }
 
     void fromNative_data()

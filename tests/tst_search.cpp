@@ -167,6 +167,8 @@ private Q_SLOTS:
     void folderChangedDuringSearch_data();
     void folderChangedDuringSearch();
     void readersEndWithSearchOrDialog();
+    void resultsReachTheirOwnEntry_data();
+    void resultsReachTheirOwnEntry();
 };
 
 // ---------------------------------------------------------------- results
@@ -951,6 +953,78 @@ void TstSearch::readersEndWithSearchOrDialog()
     QVERIFY(stillRunning);
     QVERIFY(readersGone);
     QCOMPARE(tp.f1().lstFoundFiles.listCount(), 6);
+}
+
+void TstSearch::resultsReachTheirOwnEntry_data()
+{
+    qltest::awkwardNameRows(".txt");
+}
+
+// A result reads as a path in the program's form, yet it names the very entry the search listed:
+// opened, handed to the editor and deleted, it is that entry, never the file (or the nothing)
+// its text names when read as a path. The decoy a path reading lands on is a result of its own
+// when it lies in the tree, under the same text for a name holding '\'.
+void TstSearch::resultsReachTheirOwnEntry()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, decoy);
+    TestProgram tp;
+    tp.fakes.install(QStringLiteral("gedit"));
+    tp.fakes.isolate();
+    tp.mkdir(QStringLiteral("C:\\t"));
+    const QString folder = tp.native(QStringLiteral("C:\\t"));
+    qltest::plantAwkward(folder, {"", name, decoy}, "entrée", "leurre");
+    const QByteArray entry = ql::FileSystem::encodeName(folder) + '/' + name;
+    const QByteArray decoyPath = ql::FileSystem::encodeName(folder) + '/' + decoy;
+    const bool decoyFound = !decoy.isEmpty() && !decoy.startsWith("../");
+    const QString shown = ql::FileSystem::decodeName(name);
+    prepare(tp, QStringLiteral("C:\\t"), QStringLiteral("*.txt"));
+    ql::Form1& v = tp.f1();
+    tp.f2().cmdSearch_Click();
+    QVERIFY(tp.msgs().boxes.isEmpty());
+    QVERIFY(results(v).contains(QStringLiteral("C:\\t\\") + shown));
+
+    // Each row opens its own file: the entry once, the decoy once when it was found.
+    QStringList opened;
+    int entryRow = -1;
+    for (int i = 0; i < v.lstFoundFiles.listCount(); ++i) {
+        v.lstFoundFiles.setListIndex(i);
+        QVERIFY2(v.Txtedit.visible(), qPrintable(qltest::lastMessage(tp.msgs())));
+        opened.append(v.Txtedit.text());
+        if (v.Txtedit.text() == QStringLiteral("entrée"))
+            entryRow = i;
+    }
+    opened.sort();
+    const QStringList expected = decoyFound ? QStringList{QStringLiteral("entrée"), QStringLiteral("leurre")}
+                                            : QStringList{QStringLiteral("entrée")};
+    QCOMPARE(opened, expected);
+    QVERIFY(entryRow >= 0);
+
+    QList<QStringList> launches;
+    tp.sys().launcher.onLaunch = [&](const QString&, const QStringList& args, const QString&) {
+        launches.append(args);
+    };
+    v.lstFoundFiles.setListIndex(entryRow);
+    tp.msgs().boxes.clear();
+    v.commande6_Click();
+    // The editor starts in the start folder, which holds the entry: it gets the bare name. A
+    // name whose bytes are not UTF-8 cannot reach a program unchanged: nothing is started.
+    if (QString::fromUtf8(name).toUtf8() == name) {
+        QVERIFY2(tp.msgs().boxes.isEmpty(), qPrintable(qltest::lastMessage(tp.msgs())));
+        QCOMPARE(launches, QList<QStringList>{QStringList{qltest::launchArg(shown)}});
+    } else {
+        QVERIFY(launches.isEmpty());
+        QVERIFY(!tp.msgs().boxes.isEmpty());
+    }
+
+    v.lstFoundFiles.setListIndex(entryRow);
+    tp.msgs().boxes.clear();
+    tp.msgs().answers = {6};
+    v.commande1_Click();
+    QCOMPARE(tp.msgs().boxes.size(), 1);
+    QCOMPARE(qltest::nativeContents(entry), QByteArray("<missing>"));
+    if (!decoy.isEmpty())
+        QCOMPARE(qltest::nativeContents(decoyPath), QByteArray("leurre"));
 }
 
 QTEST_MAIN(TstSearch)

@@ -214,8 +214,11 @@ QString Form1::currentSelection() const
 
 FileRef Form1::selectionFile() const
 {
-    if (resultsActive())
-        return sys.fs.ref(lstFoundFiles.text());
+    if (resultsActive()) {
+        // A result names the entry the search listed, whatever its name reads like as a path.
+        const QString file = lstFoundFiles.file(lstFoundFiles.listIndex());
+        return file.isEmpty() ? sys.fs.ref(lstFoundFiles.text()) : FileRef{file};
+    }
     return sys.fs.entry(Fichier1.path(), Fichier1.fileName());
 }
 
