@@ -465,6 +465,10 @@ void TestControls::lineTextLaidOutWhenPainted()
     QObject::connect(editor, &QLineEdit::textChanged, [&] { ++laidOut; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Under a window manager the window is then activated and its editor told so (any event to
+    // the editor hands it the text): let that settle first.
+    QTest::qWaitForWindowActive(&window, 1000);
+    QTest::qWait(50);
 
     // Painting on its own: no one reads the box, yet the window shows the text.
     tb.setText(QStringLiteral("C:\\un"));
