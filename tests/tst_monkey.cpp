@@ -262,6 +262,8 @@ QList<QWidget*> Monkey::targets() const
 {
     QList<QWidget*> out;
     for (QWidget* win : windows()) {
+        if (win->isMinimized())
+            continue;
         for (QWidget* w : win->findChildren<QWidget*>()) {
             if (w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0)
                 out.append(w);
@@ -295,22 +297,28 @@ void Monkey::check()
         return;
     }
     const Tree in = inside();
-    QStringList removed, changed;
+    // Native bytes throughout: a name that is not UTF-8 must not turn into another one.
+    QByteArrayList removed, changed;
     for (auto it = inside_.cbegin(); it != inside_.cend(); ++it) {
         if (!in.contains(it.key()))
-            removed << QString::fromLocal8Bit(it.key());
-        else if (in.value(it.key()) != it.value())
-            changed << QString::fromLocal8Bit(it.key());
+            removed << it.key();
+        else if (in.value(it.key()) != it.value() && it.value().hash != "<dir>")
+            changed << it.key();
     }
     for (auto it = in.cbegin(); it != in.cend(); ++it)
-        if (!inside_.contains(it.key()))
-            changed << QString::fromLocal8Bit(it.key());
-    changed.removeIf([&](const QString& p) { return in.value(p.toLocal8Bit()).hash == "<dir>"; });
+        if (!inside_.contains(it.key()) && it.value().hash != "<dir>")
+            changed << it.key();
+    auto shown = [](const QByteArrayList& paths) {
+        QStringList out;
+        for (const QByteArray& p : paths)
+            out << readableBytes(p);
+        return out.join(u' ');
+    };
 
     if (!removed.isEmpty()) {
         bool named = removed.size() == 1 && !deleted_.isEmpty();
         if (named) {
-            const QByteArray path = removed.first().toLocal8Bit();
+            const QByteArray& path = removed.first();
             if (deletedFromResults_) {
                 // The program form of the removed entry, drive C: being the sandbox.
                 const QString relative = ql::FileSystem::decodeName(path.mid(ql::FileSystem::encodeName(sandbox_).size()));
@@ -324,19 +332,19 @@ void Monkey::check()
         }
         if (!named)
             fail(QStringLiteral("removed without a confirmed delete of that entry (the question named \"%1\" %2 %3): %4")
-                     .arg(deleted_, deletedFromResults_ ? QStringLiteral("in the results") : QStringLiteral("in folder"),
-                          deletedFolder_, removed.join(u' ')));
+                     .arg(readableBytes(deleted_.toUtf8()), deletedFromResults_ ? QStringLiteral("in the results") : QStringLiteral("in folder"),
+                          deletedFolder_, shown(removed)));
     }
     if (!changed.isEmpty()) {
         if (!saved_ || changed.size() != 1) {
-            fail(QStringLiteral("changed without a confirmed save: ") + changed.join(u' '));
+            fail(QStringLiteral("changed without a confirmed save: ") + shown(changed));
         } else {
-            const QByteArray bytes = nativeContents(changed.first().toLocal8Bit());
+            const QByteArray bytes = nativeContents(changed.first());
             if (savedIsText_ && bytes != savedText_)
                 fail(QStringLiteral("saved text differs from the text shown: %1\nwritten %2\nshown %3")
-                         .arg(changed.first(), readableBytes(bytes.left(200)), readableBytes(savedText_.left(200))));
+                         .arg(shown(changed), readableBytes(bytes.left(200)), readableBytes(savedText_.left(200))));
             if (!savedIsText_ && QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32) != savedPicture_)
-                fail(QStringLiteral("saved picture differs from the picture shown: ") + changed.first());
+                fail(QStringLiteral("saved picture differs from the picture shown: ") + shown(changed));
         }
     }
     outside_ = out;
@@ -390,6 +398,15 @@ QString describe(QWidget* w)
 void Monkey::act()
 {
     ql::Form1& v = tp_->f1();
+    // A minimised window comes back as from its task bar entry, through the window manager.
+    for (QWidget* win : windows()) {
+        if (win->isMinimized() && rng_.bounded(3) == 0) {
+            log(QStringLiteral("restore \"%1\" from the task bar").arg(win->windowTitle()));
+            // As the task bar does: back to the state it had before, full screen included.
+            win->setWindowState(win->windowState() & ~Qt::WindowMinimized);
+            return;
+        }
+    }
     const QList<QWidget*> all = targets();
     if (all.isEmpty()) {
         log(QStringLiteral("wait"));
