@@ -490,6 +490,17 @@ void Monkey::act()
         Q_EMIT combo->activated(i);
     } else {
         log(QStringLiteral("click ") + describe(w));
+        if (w == v.Commande1.widget() && tp_->f2().oksup.value() == 0) {
+            // Deletion without a question, as the preference asks: the click itself confirms
+            // the selected entry.
+            try {
+                deleted_ = v.currentSelection();
+            } catch (...) {
+                deleted_.clear();
+            }
+            deletedFromResults_ = v.resultsActive();
+            deletedFolder_ = v.Fichier1.path();
+        }
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 }
