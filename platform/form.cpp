@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace ql {
@@ -239,6 +240,22 @@ void Form::stateChanged()
 {
     if (w_->isVisible())
         setInTaskbar(w_, inTaskbar_ || w_->isMinimized());
+    // Full screen (or maximised) taken away from outside, as a window manager's own restore
+    // does: the window comes back to its fixed size and place, as in state 0, rather than stay
+    // screen-sized over the panel.
+    constexpr Qt::WindowStates large = Qt::WindowFullScreen | Qt::WindowMaximized;
+    const Qt::WindowStates now = w_->windowState();
+    const Qt::WindowStates before = seenState_;
+    seenState_ = now;
+    if ((before & large) && !(before & Qt::WindowMinimized) && !(now & (large | Qt::WindowMinimized))) {
+        // After the event: Qt then puts back the geometry it kept from before full screen.
+        QTimer::singleShot(0, w_, [this, large] {
+            if (w_->windowState() & (large | Qt::WindowMinimized))
+                return;
+            w_->setFixedSize(toPx(width_), toPx(height_));
+            placeOnScreen();
+        });
+    }
 }
 
 void Form::setWindowState(int s)

@@ -113,6 +113,7 @@ private:
     bool loaded_ = false;
     bool borderless_ = false;
     bool inTaskbar_ = true;
+    Qt::WindowStates seenState_;  // as last reported, to tell a change made from outside
     QEventLoop* loop_ = nullptr;
     QImage background_;
 };

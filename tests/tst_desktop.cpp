@@ -441,6 +441,16 @@ void TstDesktop::fullScreenAbovePanel()
     QCOMPARE(v.windowState(), 0);
     QTRY_COMPARE(w->geometry(), place);
     QCOMPARE(w->size(), QSize(ql::toPx(6795), ql::toPx(6525)));
+
+    // Full screen taken away by the window manager itself (its own restore): the window comes
+    // back to its fixed size and place too, never left screen-sized over the panel.
+    clickOn(v.Commande4.widget(), Input::Window);
+    QVERIFY(qltest::waitForState(w, Qt::WindowFullScreen));
+    QTRY_COMPARE(w->geometry(), screen);
+    w->windowHandle()->showNormal();
+    QVERIFY(qltest::waitForState(w, Qt::WindowNoState));
+    QTRY_COMPARE(w->geometry(), place);
+    QCOMPARE(w->size(), QSize(ql::toPx(6795), ql::toPx(6525)));
 }
 
 // ---------------------------------------------------------------- Qt's own texts
