@@ -1,6 +1,7 @@
 // The full-screen view: centring, scroll bars and their ranges, zoom, leaving it, and its use
 // by the scan. Pictures are made at sizes relative to the screen, whatever its size.
 #include "support/fixture.h"
+#include "support/modal.h"
 #include "support/peak_memory.h"
 
 #include "platform/pictures.h"
@@ -540,6 +541,11 @@ void tst_fullscreen::zoomKeepsMemoryFlat()
     fullScreen(f, 0);
     QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
     QTest::qWait(50);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed memory in quarantine, so the peak says nothing of what the zoom
+    // itself holds: the normal build measures it.
+    QSKIP("peak memory is not the program's own under AddressSanitizer");
+#endif
     if (!qltest::resetPeakMemory())
         QSKIP("the peak memory of the process cannot be reset here");
     const qint64 before = qltest::peakMemoryKb();
@@ -572,6 +578,10 @@ void tst_fullscreen::zoomedPictureLooksAsWhenScaledWhole()
     for (QChar c : clicks)
         (c == QLatin1Char('+') ? f.zomplus : f.zommoins).click();
     QVERIFY(QTest::qWaitForWindowExposed(f.widget()));
+    // The window manager sizes the window to the screen a moment later (slower still under the
+    // sanitizers): compare once the whole surface is in view.
+    QVERIFY(qltest::waitForState(f.widget(), Qt::WindowFullScreen));
+    QTRY_COMPARE(f.widget()->geometry(), f.widget()->screen()->geometry());
 
     const QImage shown = f.picture2.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage whole = f.picture2.picture()
