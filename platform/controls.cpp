@@ -421,12 +421,19 @@ TextBox::TextBox(bool multiLine)
         // Installed last, so it runs first: the text is in place before anything else sees
         // the event.
         l->installEventFilter(new ClickFilter(w_, this));
-        l->installEventFilter(new BeforeEvents(w_, [this] { showPending(); }));
+        editorFilter_ = new BeforeEvents(w_, [this] { showPending(); });
+        l->installEventFilter(editorFilter_);
         QObject::connect(l, &QLineEdit::textChanged, l, [this] {
             if (!setting_ && onChange)
                 onChange();
         });
     }
+}
+
+TextBox::~TextBox()
+{
+    delete editorFilter_;
+    delete windowFilter_;
 }
 
 QLineEdit* TextBox::line() const
@@ -481,10 +488,12 @@ void TextBox::setText(const QString& t)
         QWidget* w = w_->window();
         if (w != watched_) {
             // A window whose updates are held (a search) takes update requests without painting.
-            w->installEventFilter(new BeforeEvents(w_, [this, w] {
+            delete windowFilter_;
+            windowFilter_ = new BeforeEvents(w_, [this, w] {
                 if (w->updatesEnabled())
                     showPending();
-            }, QEvent::UpdateRequest));
+            }, QEvent::UpdateRequest);
+            w->installEventFilter(windowFilter_);
             watched_ = w;
         }
         if (QAccessible::isActive())

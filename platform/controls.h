@@ -125,6 +125,9 @@ private:
 class TextBox : public Control {
 public:
     explicit TextBox(bool multiLine = false);
+    // The filters that hand the editor its text go first: the editor still gets events (its
+    // focus taken away) while it is destroyed, after this box is gone.
+    ~TextBox() override;
     QString text() const;
     void setText(const QString& t);
     bool multiLine() const { return multi_; }
@@ -146,6 +149,8 @@ private:
     mutable QString pending_;
     mutable bool hasPending_ = false;
     QObject* watched_ = nullptr;  // the window whose update request shows the pending text
+    QPointer<QObject> editorFilter_;
+    QPointer<QObject> windowFilter_;
 };
 
 class CheckBox : public Control {
