@@ -18,6 +18,7 @@
 // --long-lines only measures texts of one long line and of lines at the text view's line limit,
 // time and peak memory each in its own process, against a bare text edit showing 18 MiB of
 // ordinary lines.
+#include "../tests/support/peak_memory.h"
 #include "dialog/Form2.h"
 #include "platform/artwork.h"
 #include "platform/msgbox.h"
@@ -70,19 +71,6 @@ Cost timeMs(const std::function<void()>& f)
     const double c = cpuMs();
     f();
     return {double(t.nsecsElapsed()) / 1e6, cpuMs() - c};
-}
-
-// Peak resident memory of this process image (VmHWM: ru_maxrss would carry the parent's peak
-// over the fork and exec).
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // The machine's monotonic clock, the same in every process, in milliseconds.
@@ -222,7 +210,7 @@ int childLongOpen(const QString& root, const QString& name, bool bare)
             std::exit(2);
     });
     const bool shown = bare || v->f().Txtedit.visible();
-    std::printf("%.1f %.1f %ld %d\n", c.cpu, c.wall, peakRssKb(), shown ? 1 : 0);
+    std::printf("%.1f %.1f %lld %d\n", c.cpu, c.wall, qlonglong(qltest::peakMemoryKb()), shown ? 1 : 0);
     return 0;
 }
 
@@ -231,7 +219,7 @@ int childTextOpen(const QString& root)
     Viewer v(root, QStringLiteral("txt"));
     if (!v.open(QStringLiteral("dix.txt")) || !v.f().Txtedit.visible())
         return 2;
-    std::printf("%ld\n", peakRssKb());
+    std::printf("%lld\n", qlonglong(qltest::peakMemoryKb()));
     return 0;
 }
 
@@ -239,7 +227,7 @@ int childTextBare(const QString& root)
 {
     BareText b;
     b.load(root + QStringLiteral("/txt/dix.txt"));
-    std::printf("%ld\n", peakRssKb());
+    std::printf("%lld\n", qlonglong(qltest::peakMemoryKb()));
     return 0;
 }
 
